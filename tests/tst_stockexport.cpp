@@ -1,0 +1,418 @@
+#include "support/statisticsdriver.h"
+#include "support/testsupport.h"
+#include "support/windowdriver.h"
+
+#include "app/paths.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using pages::child;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The second field of every data line: the article names a shop file holds.
+QStringList names(const QByteArray &csv)
+{
+    QStringList found;
+    const QList<QByteArray> lines = csv.split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        if (!lines.at(i).isEmpty())
+            found << QString::fromLatin1(lines.at(i).split(';').value(1));
+    }
+    return found;
+}
+
+// Chooses the file in the save dialog, then "CSV Exportieren".
+void exportTo(StatisticsPage &p, const QString &path)
+{
+    Dialogs::setNextAnswer(path);
+    p.click("pushButtonExport");
+}
+
+// A web server on 127.0.0.1 for one test: it keeps every request whole and answers each with
+// the status given. The page sends to its port while it lives.
+class UploadServer : public QObject
+{
+public:
+    explicit UploadServer(int status = 200)
+        : m_status(status)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, &UploadServer::accept);
+        Inventur::setUploadPort(m_server.serverPort());
+    }
+    ~UploadServer() override { Inventur::setUploadPort(80); }
+
+    int connections = 0;
+    QList<QByteArray> requests;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            ++connections;
+            auto *received = new QByteArray;
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, received] {
+                *received += socket->readAll();
+                const int headEnd = int(received->indexOf("\r\n\r\n"));
+                if (headEnd < 0)
+                    return;
+                qsizetype length = 0;
+                for (const QByteArray &line : received->left(headEnd).split('\n')) {
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                }
+                if (received->size() < headEnd + 4 + length)
+                    return;
+                requests << *received;
+                socket->write("HTTP/1.1 " + QByteArray::number(m_status)
+                    + " Antwort\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, [socket, received] {
+                delete received;
+                socket->deleteLater();
+            });
+        }
+    }
+
+    QTcpServer m_server;
+    int m_status;
+};
+
+const QByteArray kBoundary = "---------------------------193971182219750";
+
+// One contract of two articles, concluded yesterday, and the upload's settings.
+void uploadShop()
+{
+    const QString gestern
+        = QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd hh:mm:ss.zzz");
+    TestWorkdir::exec("INSERT INTO Vertrag (ID, Kunde, DateTime, Standgebuehr, Laufzeit) "
+                      "VALUES (7, 1, '"
+        + gestern + "', 5, 90)");
+    TestWorkdir::exec("INSERT INTO Artikel (ID, Vertrag, Bezeichnung, EinkaufsPreis, "
+                      "VerkaufsPreis, EinkaufsMenge, Kategorie) VALUES "
+                      "(70, 7, 'Vase', 2, 6, 1, 4), (71, 7, 'Krug', 1, 2.5, 3, 4)");
+    TestWorkdir::setSetting("MasterPasswort", "geheim ä");
+    TestWorkdir::setSetting("UploadPath", "127.0.0.1");
+}
+
+const QByteArray kUploadCsv
+    = "Verkaufsart;Kurzbeschreibung;St\xfc"
+      "ck;Zahlungsart;Versandart;Versandkosten;Preis;Zustand;EAN;ISBN;Lagerplatz;Gewicht;"
+      "Bild1;Bild2;Bild3;Bild4;Bild5;Beschreibung;Kategorie\r\n"
+      "shop;Vase;1;\xdc"
+      "berweisung/Paypal;;;6.00;gebraucht;;;Vertr:7/1;;;;;;;;4\r\n"
+      "shop;Krug;3;\xdc"
+      "berweisung/Paypal;;;2.50;gebraucht;;;Vertr:7/2;;;;;;;;4\r\n";
+
+} // namespace
+
+class TestStockExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+
+    // --- the shop file ------------------------------------------------------------------------
+
+    void shopCsvBytes()
+    {
+        TestWorkdir wd;
+        QStringList sieben;
+        for (int i = 1; i <= 7; ++i) {
+            const QString path = wd.path(QStringLiteral("bilder/bild%1.jpg").arg(i));
+            writeBytes(path, "bild" + QByteArray::number(i));
+            sieben << path;
+        }
+        const QString a = wd.path("bilder/a.jpg"), b = wd.path("bilder/b.jpg");
+        writeBytes(a, "AAA");
+        writeBytes(b, "BBBB");
+        TestWorkdir::exec("INSERT INTO Vertrag (ID, Kunde, DateTime, Standgebuehr, Laufzeit) "
+                          "VALUES (1234, 1, '2026-03-01 09:00:00.000', 5, 90)");
+        QSqlQuery insert;
+        insert.prepare("INSERT INTO Artikel (ID, Vertrag, Bezeichnung, EinkaufsPreis, "
+                       "VerkaufsPreis, EinkaufsMenge, EAN, ISBN, Images, Kategorie, "
+                       "Beschreibung) VALUES (?, 1234, ?, 1, ?, ?, ?, ?, ?, ?, ?)");
+        const QVariantList rows[] = {
+            { 5001, "Damen;jacke\nrot", 3, 1, "4006381333931", "", sieben.join(','), 0,
+                "Zeile 1\r\nZeile 2;x" },
+            { 5002, "Stück Öl", 12.5, 2, "a;b", "978-3-16-148410-0", a + ",," + b, 7, "" },
+            { 5003, "Buch", 9.999, 1, "", "", "/nicht/da.jpg," + a, 3, "Roman" },
+        };
+        for (const QVariantList &row : rows) {
+            for (const QVariant &value : row)
+                insert.addBindValue(value);
+            QVERIFY(insert.exec());
+        }
+        // More pieces sold than delivered: a stock of -2.
+        TestWorkdir::exec("INSERT INTO Verkauf (DateTime, EinkaufsPreis, VerkaufsPreis, "
+                          "VerkaufsMenge, Artikel) VALUES ('2026-03-05 10:00:00.000', 2, 12.5, "
+                          "4, 5002)");
+        StatisticsPage p;
+        p.calculate(at("2026-03-09 00:00:00"), at("2026-03-10 00:00:00"));
+        exportTo(p, wd.path("bestand.csv"));
+        QCOMPARE(dialogLog(), QStringList("SaveFile|Export Datei wählen|"));
+        const QByteArray expected
+            = "Verkaufsart;Kurzbeschreibung;St\xfc"
+              "ck;Zahlungsart;Versandart;Versandkosten;Preis;Zustand;EAN;ISBN;Lagerplatz;Gewicht;"
+              "Bild1;Bild2;Bild3;Bild4;Bild5;Beschreibung;Kategorie\r\n"
+              "shop;Damen jacke rot;1;\xdc"
+              "berweisung/Paypal;;;3.00;gebraucht;4006381333931;;Vertr:1234/1;;"
+              "YmlsZDE=;YmlsZDI=;YmlsZDM=;YmlsZDQ=;YmlsZDU=;Zeile 1 Zeile 2 x;0\r\n"
+              "shop;St\xfc"
+              "ck \xd6l;-2;\xdc"
+              "berweisung/Paypal;;;12.50;gebraucht;a b;978-3-16-148410-0;Vertr:1234/2;;"
+              "QUFB;;QkJCQg==;;;;7\r\n"
+              "shop;Buch;1;\xdc"
+              "berweisung/Paypal;;;10.00;gebraucht;;;Vertr:1234/3;;;QUFB;;;;Roman;3\r\n";
+        QCOMPARE(readFile(wd.path("bestand.csv")), expected);
+        // The page still prints its names as stored.
+        QCOMPARE(p.row(p.stock(), 1).at(2), QString("Damen;jacke\nrot"));
+    }
+
+    // --- the export ---------------------------------------------------------------------------
+
+    void exportFilters_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<QStringList>("written");
+        const QStringList all
+            = { "laufend", "billig", "leer", "vorbereitet", "beendet", "verwaist" };
+        QTest::newRow("ended contracts") << 0 << "0" << QStringList { "beendet" };
+        QTest::newRow("all contracts") << 1 << "0" << all;
+        QTest::newRow("running contracts")
+            << 2 << "0" << QStringList { "laufend", "billig", "leer", "vorbereitet", "verwaist" };
+        QTest::newRow("from 10 euros")
+            << 1 << "10" << QStringList { "laufend", "leer", "vorbereitet", "beendet", "verwaist" };
+    }
+
+    // Running: Vertragsende NULL, '' or -1, and an article whose contract row is gone.
+    void exportFilters()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, minimum);
+        QFETCH(QStringList, written);
+        TestWorkdir wd;
+        TestWorkdir::exec("INSERT INTO Vertrag (ID, Kunde, DateTime, Laufzeit, Vertragsende) "
+                          "VALUES (1, 1, '2026-03-01 09:00:00.000', 90, NULL), "
+                          "(2, 1, '2026-03-01 10:00:00.000', 90, ''), "
+                          "(3, 1, '2026-03-01 11:00:00.000', 90, '-1'), "
+                          "(4, 1, '2026-03-01 12:00:00.000', 90, '2026-03-05 12:00:00.000'), "
+                          "(5, 1, '2026-03-01 13:00:00.000', 90, '2026-03-06 12:00:00.000')");
+        TestWorkdir::exec("INSERT INTO Artikel (ID, Vertrag, Bezeichnung, VerkaufsPreis, "
+                          "EinkaufsMenge) VALUES (1, 1, 'laufend', 10, 1), "
+                          "(2, 1, 'billig', 9.99, 1), (3, 2, 'leer', 10, 1), "
+                          "(4, 3, 'vorbereitet', 10, 1), (5, 4, 'beendet', 10, 1), "
+                          "(6, 5, 'verwaist', 10, 1)");
+        StatisticsPage p;
+        p.calculate(at("2026-03-09 00:00:00"), at("2026-03-10 00:00:00"));
+        TestWorkdir::exec("DELETE FROM Vertrag WHERE ID = 5");
+        pages::type(child<QSpinBox>(p.page, "spinBoxAbPreis"), minimum);
+        child<QComboBox>(p.page, "comboBoxVertraege")->setCurrentIndex(choice);
+        exportTo(p, wd.path("bestand.csv"));
+        QCOMPARE(names(readFile(wd.path("bestand.csv"))), written);
+        QCOMPARE(dialogLog(), QStringList("SaveFile|Export Datei wählen|"));
+    }
+
+    void exportDialogAndFailures()
+    {
+        TestWorkdir wd;
+        TestWorkdir::exec("INSERT INTO Vertrag (ID, Kunde, DateTime, Laufzeit) VALUES "
+                          "(1, 1, '2026-03-01 09:00:00.000', 90)");
+        TestWorkdir::exec("INSERT INTO Artikel (ID, Vertrag, Bezeichnung, VerkaufsPreis, "
+                          "EinkaufsMenge) VALUES (1, 1, 'Vase', 10, 1)");
+        StatisticsPage p;
+        Dialogs::takeRecords();
+
+        // The proposal: today's date on the desktop, the shop's filter; cancelled: no file.
+        const QStringList before = QDir(desktopFolder()).entryList(QDir::Files);
+        Dialogs::setNextAnswer(QVariant());
+        p.click("pushButtonExport");
+        const QVariantMap call = Dialogs::lastCall();
+        QCOMPARE(call.value("dir").toString(),
+            QDir(desktopFolder()).filePath(QDate::currentDate().toString("yyyy-MM-dd") + ".csv"));
+        QCOMPARE(call.value("filter").toString(), QString("CSV (*.csv)"));
+        QCOMPARE(QDir(desktopFolder()).entryList(QDir::Files), before);
+        QCOMPARE(dialogLog(), QStringList("SaveFile|Export Datei wählen|"));
+        Dialogs::takeRecords();
+
+        // A folder that cannot be written: the warning with the path, and no file.
+        writeBytes(wd.path("datei"), "kein Ordner");
+        const QString path = wd.path("datei/bestand.csv");
+        exportTo(p, path);
+        const QStringList log = dialogLog();
+        QCOMPARE(log.size(), 2);
+        QVERIFY2(log.at(1).startsWith("Warning|Fehler|") && log.at(1).contains(path),
+            qPrintable(log.at(1)));
+        QVERIFY(!QFile::exists(path));
+
+        // An old file is replaced whole.
+        writeBytes(wd.path("bestand.csv"), QByteArray(10000, 'x'));
+        exportTo(p, wd.path("bestand.csv"));
+        QCOMPARE(names(readFile(wd.path("bestand.csv"))), QStringList("Vase"));
+    }
+
+    // --- the upload ---------------------------------------------------------------------------
+
+    // The menu button sends the stock as of now, byte for byte, and reports the answer.
+    void uploadSendsTheForm()
+    {
+        Shell s;
+        uploadShop();
+        UploadServer server;
+        QVERIFY(s.start());
+        Dialogs::takeRecords();
+        DebugLines debug;
+        s.click("pushButtonUpload");
+        QTRY_COMPARE(
+            dialogLog(), QStringList("Information|Erfolg|Bestand wurde erfolgreich hochgeladen."));
+        QCOMPARE(server.requests.size(), 1);
+        const QByteArray request = server.requests.at(0);
+        const qsizetype headEnd = request.indexOf("\r\n\r\n");
+        const QList<QByteArray> head = request.left(headEnd).split('\n');
+        const QByteArray body = request.mid(headEnd + 4);
+        const QByteArray expected = "--" + kBoundary
+            + "\r\nContent-Disposition: form-data; name=\"uploaddatei\"; filename=\"test1.csv\""
+              "\r\nContent-Type: application/octet-stream\r\n\r\n"
+            + kUploadCsv + "\r\n--" + kBoundary
+            + "\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\ngeheim \xe4\r\n--"
+            + kBoundary
+            + "\r\nContent-Disposition: form-data; name=\"submit\"\r\n\r\nDatei hochladen\r\n--"
+            + kBoundary + "--\r\n";
+        QCOMPARE(body, expected);
+        QCOMPARE(head.at(0).trimmed(), QByteArray("POST /upload.php HTTP/1.1"));
+        QStringList fields;
+        for (const QByteArray &line : head.mid(1))
+            fields << QString::fromLatin1(line.trimmed());
+        // Each of the three fields once, as set; the others are the network library's.
+        const auto field = [&fields](const char *name) {
+            return fields.filter(QRegularExpression(
+                QStringLiteral("^%1:").arg(name), QRegularExpression::CaseInsensitiveOption));
+        };
+        QCOMPARE(field("host"), QStringList("Host: 127.0.0.1"));
+        QCOMPARE(field("content-type"),
+            QStringList("Content-Type: multipart/form-data; boundary=" + kBoundary));
+        QCOMPARE(field("content-length"),
+            QStringList("Content-Length: " + QString::number(expected.size())));
+
+        // The debug output names the body's length, never its content.
+        QVERIFY(debug.lines().filter(QString::number(expected.size())).size() == 1);
+        for (const QString &line : debug.lines())
+            QVERIFY2(!line.contains("geheim") && !line.contains("Verkaufsart"), qPrintable(line));
+    }
+
+    void uploadFailures_data()
+    {
+        QTest::addColumn<int>("status"); // 0: nobody listens
+        QTest::newRow("refused connection") << 0;
+        QTest::newRow("server error") << 500;
+        QTest::newRow("moved") << 301;
+    }
+
+    void uploadFailures()
+    {
+        QFETCH(int, status);
+        Shell s;
+        uploadShop();
+        std::unique_ptr<UploadServer> server;
+        if (status) {
+            server = std::make_unique<UploadServer>(status);
+        } else {
+            // A port that was free a moment ago.
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost);
+            Inventur::setUploadPort(probe.serverPort());
+        }
+        QVERIFY(s.start());
+        Dialogs::takeRecords();
+        s.click("pushButtonUpload");
+        QTRY_COMPARE(dialogLog().size(), 1);
+        QVERIFY2(dialogLog().at(0).startsWith(
+                     "Information|Problem|Bestand konnte nicht hochgeladen werden.\n"),
+            qPrintable(dialogLog().at(0)));
+        Inventur::setUploadPort(80);
+    }
+
+    void uploadNeedsBothSettings_data()
+    {
+        QTest::addColumn<QString>("passwort");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("no password") << ""
+                                     << "127.0.0.1";
+        QTest::newRow("no server") << "geheim"
+                                   << "";
+        QTest::newRow("neither") << ""
+                                 << "";
+    }
+
+    void uploadNeedsBothSettings()
+    {
+        QFETCH(QString, passwort);
+        QFETCH(QString, server);
+        Shell s;
+        uploadShop();
+        TestWorkdir::setSetting("MasterPasswort", passwort);
+        TestWorkdir::setSetting("UploadPath", server);
+        UploadServer listening;
+        QVERIFY(s.start());
+        Dialogs::takeRecords();
+        s.click("pushButtonUpload");
+        QTest::qWait(300);
+        QCOMPARE(dialogLog(),
+            QStringList("Critical|Fehler|Bitte erstellen sie ein MasterPasswort und geben Sie "
+                        "den Server ein."));
+        QCOMPARE(listening.connections, 0);
+    }
+
+    // Whatever period the statistics page shows, the menu sends the stock as of now.
+    void uploadSendsTheStockOfNow()
+    {
+        Shell s;
+        uploadShop();
+        UploadServer server;
+        QVERIFY(s.start());
+        Dialogs::setNextAnswer(QString());
+        s.key("9");
+        QCOMPARE(s.page(), QString("swInventur"));
+        s.field<QPushButton>("swInventur", "pushButtonGestern")->click();
+        s.key("Esc");
+        // The vase is sold today, after the end of the period the page shows.
+        TestWorkdir::exec("INSERT INTO Verkauf (DateTime, EinkaufsPreis, VerkaufsPreis, "
+                          "VerkaufsMenge, Artikel) VALUES ('"
+            + QDateTime::currentDateTime().addSecs(-2).toString("yyyy-MM-dd hh:mm:ss.zzz")
+            + "', 2, 6, 1, 70)");
+        Dialogs::takeRecords();
+        s.click("pushButtonUpload");
+        QTRY_COMPARE(server.requests.size(), 1);
+        QVERIFY(server.requests.at(0).contains("shop;Krug;3;"));
+        QVERIFY(!server.requests.at(0).contains("Vase"));
+        QTRY_COMPARE(dialogLog().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestStockExport)
+#include "tst_stockexport.moc"
