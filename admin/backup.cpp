@@ -36,14 +36,6 @@ QString today()
     return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-// SQLite's answers for a file that is damaged or no database at all (SQLITE_CORRUPT and
-// SQLITE_NOTADB, with their extended codes).
-bool isDamage(const QSqlError &error)
-{
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    return code == 11 || code == 26;
-}
-
 // Why a step failed, for the one box of the failure.
 struct Failure
 {
@@ -54,15 +46,23 @@ struct Failure
     void set(const QSqlError &error)
     {
         reason = error.text();
-        damaged = isDamage(error);
+        damaged = isDamageError(error);
         locked = isLockError(error);
     }
-    // The box's text below its first line.
-    QString boxText(const QString &first) const
+    // The one box of the failure: first, and the reason below it. Another program's lock is
+    // told once in a scope that waits for it (LockWait), as a statement's box is.
+    void show(QWidget *parent, const QString &first) const
     {
+        if (locked && !LockWait::claimBox()) {
+            qDebug().noquote() << first << reason;
+            return;
+        }
+        QString text = first;
         if (locked)
-            return first + QLatin1Char('\n') + kLockedText + QStringLiteral("\n\n") + reason;
-        return reason.isEmpty() ? first : first + QLatin1Char('\n') + reason;
+            text += QLatin1Char('\n') + kLockedText + QLatin1Char('\n');
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+        Dialogs::critical(parent, kFehler, text.trimmed());
     }
 };
 
@@ -183,19 +183,7 @@ bool passesQuickCheck(const QSqlDatabase &db)
 // Stores the date of the last backup; false, with the statement's error, when it could not.
 bool writeBackupDate(const QSqlDatabase &db, const QString &date, QSqlError *error)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE Systemdaten SET Wert = ? WHERE Name = 'BackupDate';"));
-    query.addBindValue(date);
-    bool ok = query.exec();
-    if (ok && query.numRowsAffected() == 0) {
-        query.prepare(
-            QStringLiteral("INSERT INTO Systemdaten (Name, Wert) VALUES ('BackupDate', ?);"));
-        query.addBindValue(date);
-        ok = query.exec();
-    }
-    if (!ok)
-        *error = query.lastError();
-    return ok;
+    return storeSetting(db, QStringLiteral("BackupDate"), date, error);
 }
 
 // A file left in WAL mode by another tool keeps its newest commits in db.sqlite-wal, which a
@@ -264,7 +252,7 @@ QString checkLive(QSqlQuery &live, bool *damaged)
         *damaged = found != QLatin1String("ok");
     } else {
         found = live.lastError().text();
-        *damaged = isDamage(live.lastError());
+        *damaged = isDamageError(live.lastError());
     }
     live.finish();
     return found;
@@ -389,27 +377,64 @@ void storeBackupDate()
 
 // A restore candidate must be an SQLite database with every table and column the program
 // reads (another program's database may use the same table names), and readable throughout:
-// a damaged file still lists its tables.
-bool isShopDatabase(const QString &file)
+// a damaged file still lists its tables. False with the reason, naming shown.
+bool isShopDatabase(const QString &file, const QString &shown, Failure *failure)
 {
     ScopedConnection check(QStringLiteral("restore-check"), file, true);
-    if (tableCount(check.db(), allTables) != allTables.size())
+    const QString notOurs = QStringLiteral("Die Datei %1 ist keine Datenbank dieses Programms.")
+                                .arg(QDir::toNativeSeparators(shown));
+    const int tables = tableCount(check.db(), allTables);
+    if (tables < 0) {
+        QSqlQuery probe(check.db());
+        probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master;"));
+        failure->reason = notOurs + QLatin1Char('\n') + probe.lastError().text();
         return false;
+    }
+    if (tables != allTables.size()) {
+        failure->reason = notOurs;
+        return false;
+    }
     const QStringList missing = missingColumns(check.db());
     if (!missing.isEmpty()) {
         qDebug().noquote() << "missing columns:" << missing.join(QStringLiteral(", "));
+        failure->reason = notOurs;
         return false;
     }
-    return passesQuickCheck(check.db());
+    const QString found = quickCheck(check.db()).section(QLatin1Char('\n'), 0, 2);
+    if (found == QLatin1String("ok"))
+        return true;
+    failure->reason = QStringLiteral("Die Datei %1 ist beschädigt:\n%2")
+                          .arg(QDir::toNativeSeparators(shown), found);
+    return false;
 }
 
-// Whether the file's header says WAL: its read and write versions, bytes 18 and 19, are 2.
+// The master password stored in a backup; a backup without that row has the empty one, as at
+// a page entry. False with the reason when it cannot be read.
+bool backupPassword(const QString &file, QString *password, Failure *failure)
+{
+    ScopedConnection backup(QStringLiteral("restore-password"), file, true);
+    QSqlQuery query(backup.db());
+    if (!query.exec(
+            QStringLiteral("SELECT Wert FROM Systemdaten WHERE Name = 'MasterPasswort';"))) {
+        failure->reason = QStringLiteral("Das MasterPasswort der Sicherung konnte nicht gelesen "
+                                         "werden:\n")
+            + query.lastError().text();
+        return false;
+    }
+    *password = query.next() ? query.value(0).toString() : QString();
+    return true;
+}
+
+// Whether the file's header says WAL: it begins as an SQLite file does, and its read and write
+// versions, bytes 18 and 19, are 2. A file without that beginning no program opens as SQLite.
 bool walInHeader(const QString &file)
 {
     QFile database(file);
-    char versions[2] = {};
-    return database.open(QIODevice::ReadOnly) && database.seek(18)
-        && database.read(versions, 2) == 2 && (versions[0] == 2 || versions[1] == 2);
+    if (!database.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = database.read(20);
+    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"))
+        && (header.at(18) == 2 || header.at(19) == 2);
 }
 
 // Puts the checked copy in place of the live file. A program in the middle of writing to it
@@ -417,7 +442,9 @@ bool walInHeader(const QString &file)
 // file is taken for writing first; a journal left beside it then belongs to the old file alone,
 // and SQLite would play it back into the new one. A program that merely holds the file open in
 // WAL mode keeps it too: SQLite refuses its next write into a file renamed over only in the
-// rollback journal mode, in WAL mode the commit would go into the old file and be lost.
+// rollback journal mode, in WAL mode the commit would go into the old file and be lost. Nothing
+// is replaced unless that is sure; a file too damaged to take the lock is one no program can
+// write into either.
 bool replaceDatabase(const QString &candidate, Failure *failure)
 {
     const QString live = databasePath();
@@ -428,34 +455,52 @@ bool replaceDatabase(const QString &candidate, Failure *failure)
     {
         ScopedConnection writer(QStringLiteral("restore-lock"));
         QSqlQuery take(writer.db());
-        // Every program in WAL mode holds a shared lock on the file: leaving WAL fails exactly
-        // while one has it open. A damaged file that the user wants replaced may not even
-        // take the lock, nor leave WAL.
-        bool leftWal = false;
-        {
-            const LockWait wait(writer.db(), kShortLockWaitMs);
-            leftWal = take.exec(QStringLiteral("PRAGMA journal_mode = DELETE;"));
-            if (!leftWal && isLockError(take.lastError())) {
-                failure->set(take.lastError());
+        // Refused for the lock, or for anything but damage: another program may write on.
+        const auto refused = [&] {
+            if (isDamageError(take.lastError()))
                 return false;
+            failure->set(take.lastError());
+            return true;
+        };
+        QSqlError leaving;
+        {
+            // Every program in WAL mode holds a shared lock on the file: leaving WAL fails
+            // exactly while one has it open.
+            const LockWait wait(writer.db(), kShortLockWaitMs);
+            if (!take.exec(QStringLiteral("PRAGMA journal_mode = DELETE;"))) {
+                if (refused())
+                    return false;
+                leaving = take.lastError();
             }
             take.finish();
         }
-        if (!take.exec(QStringLiteral("BEGIN IMMEDIATE;")) && isLockError(take.lastError())) {
-            failure->set(take.lastError());
+        if (!take.exec(QStringLiteral("BEGIN IMMEDIATE;")) && refused())
             return false;
-        }
         // Our write lock keeps anyone from switching back to WAL until the rename is done;
-        // one who did before it, between our two statements, keeps the file.
-        if (leftWal && walInHeader(live)) {
-            failure->locked = true;
-            failure->reason = QStringLiteral("Ein anderes Programm hat die Datenbank im "
-                                             "WAL-Modus geöffnet.");
+        // one who did before it, between our two statements, keeps the file. So does a file
+        // whose header still says WAL, whatever kept it there.
+        if (walInHeader(live)) {
+            if (leaving.isValid()) {
+                failure->reason = QStringLiteral("Die Datenbank ist im WAL-Modus und konnte "
+                                                 "nicht daraus geholt werden: ein anderes "
+                                                 "Programm könnte noch in sie schreiben.\n")
+                    + leaving.text();
+            } else {
+                failure->locked = true;
+                failure->reason = QStringLiteral("Ein anderes Programm hat die Datenbank im "
+                                                 "WAL-Modus geöffnet.");
+            }
             take.exec(QStringLiteral("ROLLBACK;"));
             return false;
         }
         replacing.emplace();
-        replaced = removeLeftovers(live, failure) && renameOver(candidate, live);
+        replaced = removeLeftovers(live, failure);
+        if (replaced && !renameOver(candidate, live)) {
+            const int error = errno;
+            replaced = false;
+            failure->reason = QStringLiteral("Die Datei %1 konnte nicht ersetzt werden:\n%2")
+                                  .arg(QDir::toNativeSeparators(live), systemReason(error));
+        }
         QString unsynced;
         if (replaced && !syncFolderOf(live, &unsynced))
             qDebug().noquote() << unsynced; // replaced all the same; only a power cut undoes it
@@ -519,7 +564,7 @@ Backup::~Backup()
 
 void Backup::refreshPage(bool readable)
 {
-    masterPasswortRead = false;
+    masterPasswortKnown = false;
     // A count that cannot be read now is not shown: one of an earlier visit would pass for it.
     for (QLabel *label : { ui->label_vertrage, ui->label_kunden, ui->label_artikel })
         label->clear();
@@ -547,14 +592,14 @@ void Backup::refreshPage(bool readable)
     }
     bool found = false;
     const QString stored
-        = readSetting(QStringLiteral("MasterPasswort"), this, &found, &masterPasswortRead);
+        = readSetting(QStringLiteral("MasterPasswort"), this, &found, &masterPasswortKnown);
     if (found)
         masterPasswort = stored;
 }
 
-bool Backup::masterPasswordRead(QSqlError *error)
+bool Backup::readMasterPassword(QSqlError *error)
 {
-    if (masterPasswortRead)
+    if (masterPasswortKnown)
         return true;
     // The page's entry could not read it (the default connection is closed by now): once
     // more, with the short wait of what the user only passes through.
@@ -568,7 +613,7 @@ bool Backup::masterPasswordRead(QSqlError *error)
     }
     if (query.next())
         masterPasswort = query.value(0).toString();
-    masterPasswortRead = true;
+    masterPasswortKnown = true;
     return true;
 }
 
@@ -620,35 +665,42 @@ Backup::Outcome Backup::backup(bool menu)
         qDebug().noquote() << failure.reason;
         // The reason (a full disk, a missing folder, a lock, a damaged database) tells the
         // user what to change.
-        Dialogs::critical(this, kFehler, failure.boxText(kNichtGesichert));
+        failure.show(this, kNichtGesichert);
     }
     if (menu)
         emit openMenu();
     return outcome;
 }
 
-bool Backup::masterPasswordAccepted()
+bool Backup::masterPasswordAccepted(const QString &label, const QString &password)
 {
     bool ok = false;
-    const QString entered = Dialogs::getText(this, QStringLiteral("MasterPasswort"),
-        QStringLiteral("Bitte geben Sie das MasterPasswort ein, um fortzufahren:"),
-        QLineEdit::Password, QString(), &ok);
-    return ok && entered == masterPasswort;
+    const QString entered = Dialogs::getText(
+        this, QStringLiteral("MasterPasswort"), label, QLineEdit::Password, QString(), &ok);
+    return ok && entered == password;
+}
+
+// Who may replace the shop's data: whoever knows the master password of the live file, or,
+// where that file is too damaged to give it, of the chosen backup. The damage is no proof of
+// who is at the counter.
+Backup::Gate Backup::restoreGate()
+{
+    QSqlError error;
+    if (readMasterPassword(&error))
+        return Gate::LivePassword;
+    if (isDamageError(error))
+        return Gate::BackupPassword;
+    Failure unread;
+    unread.set(error);
+    unread.show(this, kPasswortUnlesbar);
+    return Gate::Refused;
 }
 
 void Backup::wiederherstellen()
 {
-    // Without the password nothing is replaced. A damaged file, whose settings cannot be read,
-    // is what a restore is for: its backup then finds the damage, and the user's answer to
-    // that is the gate, as there is nothing to compare an entry with.
-    QSqlError error;
-    const bool known = masterPasswordRead(&error);
-    Failure unread;
-    unread.set(error);
-    if (!known && !unread.damaged) {
-        Dialogs::critical(this, kFehler, unread.boxText(kPasswortUnlesbar));
+    const Gate gate = restoreGate();
+    if (gate == Gate::Refused)
         return;
-    }
     const Outcome saved = backup(false);
     // A damaged database is what a restore is for; as no backup of it can be made, it is
     // replaced only when the user says so.
@@ -661,12 +713,11 @@ void Backup::wiederherstellen()
             return;
     } else if (saved != Outcome::Saved) {
         return;
-    } else if (!known) {
-        // Not the damage the read failed on, after all: no gate without the password.
-        Dialogs::critical(this, kFehler, unread.boxText(kPasswortUnlesbar));
-        return;
     }
-    if (known && !masterPasswordAccepted())
+    if (gate == Gate::LivePassword
+        && !masterPasswordAccepted(
+            QStringLiteral("Bitte geben Sie das MasterPasswort ein, um fortzufahren:"),
+            masterPasswort))
         return;
     const QString source = Dialogs::getOpenFileName(
         this, tr("Daten wiederherstellen"), folder(), tr("Database (*.sqlite)"));
@@ -676,23 +727,41 @@ void Backup::wiederherstellen()
     const WaitCursor wait;
 
     // The live file stays until a checked copy of the backup, a file of our own, stands beside
-    // it.
+    // it; the backup's password is read from that copy, which no one else can change.
     Failure failure;
+    failure.reason = refusedAsLive(source);
     QString candidate;
-    if (liveFileAt(source) == LiveFile::No) {
+    if (failure.reason.isEmpty()) {
         QFile from(source);
         from.open(QIODevice::ReadOnly); // one that did not open is reported by the copy
         candidate = saveNewCopy(from, databasePath(), &failure.reason);
     }
-    const bool restored
-        = !candidate.isEmpty() && isShopDatabase(candidate) && replaceDatabase(candidate, &failure);
+    bool restored = !candidate.isEmpty() && isShopDatabase(candidate, source, &failure);
+    if (restored && gate == Gate::BackupPassword) {
+        QString password;
+        restored = backupPassword(candidate, &password, &failure);
+        if (restored
+            && !masterPasswordAccepted(QStringLiteral("Die Datenbank ist beschädigt. Bitte geben "
+                                                      "Sie das MasterPasswort der gewählten "
+                                                      "Sicherung ein:"),
+                password)) {
+            restored = false;
+            failure.reason = QStringLiteral("Ohne das MasterPasswort der Sicherung wird nichts "
+                                            "ersetzt.");
+        }
+    }
+    restored = restored && replaceDatabase(candidate, &failure);
     if (!restored) {
-        if (!candidate.isEmpty())
+        if (!candidate.isEmpty()) {
             QFile::remove(candidate);
+            // The user chose the backup; the copy beside the live file is only ours.
+            failure.reason.replace(
+                QDir::toNativeSeparators(candidate), QDir::toNativeSeparators(source));
+        }
         qDebug().noquote() << failure.reason;
-        // Only a lock is worth its words here: the rest means another file is needed.
-        Dialogs::critical(this, kFehler,
-            failure.locked ? failure.boxText(kNichtWiederhergestellt) : kNichtWiederhergestellt);
+        // A full disk, a missing permission, a file that is no backup of the shop: the reason
+        // tells the user what to change.
+        failure.show(this, kNichtWiederhergestellt);
         return;
     }
     emit openMenu();
@@ -701,13 +770,15 @@ void Backup::wiederherstellen()
 void Backup::resetDb()
 {
     QSqlError error;
-    if (!masterPasswordRead(&error)) {
+    if (!readMasterPassword(&error)) {
         Failure unread;
         unread.set(error);
-        Dialogs::critical(this, kFehler, unread.boxText(kPasswortUnlesbar));
+        unread.show(this, kPasswortUnlesbar);
         return;
     }
-    if (!masterPasswordAccepted())
+    if (!masterPasswordAccepted(
+            QStringLiteral("Bitte geben Sie das MasterPasswort ein, um fortzufahren:"),
+            masterPasswort))
         return;
     if (!sichern(true)) {
         Dialogs::warning(this, kFehler, kNichtGesichert + QStringLiteral("\nVorgang abgebrochen."));
@@ -715,13 +786,13 @@ void Backup::resetDb()
     }
     // The menu is shown by now and its connection open again; the script runs on its own.
     Failure failure;
-    if (recreateDataTables(&failure))
+    if (recreateDataTables(&failure)) {
         Dialogs::information(
             this, QStringLiteral("Erfolg"), QStringLiteral("Daten wurden erfolgreich gelöscht."));
-    else
-        Dialogs::critical(this, kFehler,
-            failure.locked
-                ? failure.boxText(QStringLiteral("Daten wurden nicht vollständig gelöscht."))
-                : QStringLiteral("Daten wurden nicht vollständig gelöscht."));
+    } else {
+        if (!failure.locked)
+            failure.reason.clear(); // the debug output has it
+        failure.show(this, QStringLiteral("Daten wurden nicht vollständig gelöscht."));
+    }
     emit openMenu();
 }

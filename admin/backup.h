@@ -44,15 +44,19 @@ public slots:
     void resetDb();
 
 private:
+    // Whose master password a restore asks for; Refused has told why.
+    enum class Gate { LivePassword, BackupPassword, Refused };
+
     Outcome backup(bool menu);
-    // The stored master password is known: read at the entry, or else now, on a connection of
-    // its own; false with the driver's error when it still cannot be read.
-    bool masterPasswordRead(QSqlError *error);
-    // The prompt, and the entry compared with the stored password.
-    bool masterPasswordAccepted();
+    // Whether the stored master password is known: read at the entry, or else now, on a
+    // connection of its own; false with the driver's error when it still cannot be read.
+    bool readMasterPassword(QSqlError *error);
+    // The prompt, and the entry compared with the password.
+    bool masterPasswordAccepted(const QString &label, const QString &password);
+    Gate restoreGate();
     QString folder() const;
 
     Ui_Backup *ui;
     QString masterPasswort;
-    bool masterPasswortRead = false; // since the last entry
+    bool masterPasswortKnown = false; // since the last entry
 };

@@ -127,14 +127,14 @@ static QList<Setting> catalogue(Ui_Einstellungen *ui)
     };
 }
 
-void Einstellungen::refreshPage()
+bool Einstellungen::refreshPage()
 {
     saved = false;
+    loaded = false;
     ui->tableWidget->clear();
     ui->tableWidget->setRowCount(0);
     thresholds.clear();
     hiddenRules.clear();
-    rulesShown = false;
 
     ui->comboBoxEtikett->clear();
     ui->comboBoxVertrag->clear();
@@ -144,9 +144,13 @@ void Einstellungen::refreshPage()
         ui->comboBoxVertrag->addItem(printer, printer);
     }
 
-    loadSettings();
-    if (loadRules())
+    bool complete = true;
+    if (!loadSettings() || !loadRules(&complete))
+        return false;
+    loaded = true;
+    if (complete)
         ui->spinBoxVerkauf->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 // Puts a stored (or fallback) value into its widget. A printer name the system does not
@@ -172,14 +176,17 @@ static void showValue(QWidget *widget, const QString &value, bool stored)
     }
 }
 
-void Einstellungen::loadSettings()
+bool Einstellungen::loadSettings()
 {
     for (const Setting &s : catalogue(ui)) {
         const QString key = QLatin1String(s.key);
         if (key == QLatin1String("Beschreibung"))
             ui->label_Beschreibung->setText(titlePrefix() + QLatin1Char(' '));
-        bool found = false;
-        const QString value = readSetting(key, this, &found);
+        bool found = false, read = false;
+        const QString value = readSetting(key, this, &found, &read);
+        // Not a missing row: what is stored stays unknown, and is never written over.
+        if (!read)
+            return false;
         if (found) {
             showValue(s.widget, value, true);
         } else if (s.fallback) {
@@ -191,10 +198,12 @@ void Einstellungen::loadSettings()
             showValue(s.widget, *s.fallback, false);
         }
     }
+    return true;
 }
 
-// Fills the rule table; false when a stored operator is invalid and the filling stopped.
-bool Einstellungen::loadRules()
+// Fills the rule table; false when the rules could not be read. complete: false when a
+// stored operator is invalid and the filling stopped there.
+bool Einstellungen::loadRules(bool *complete)
 {
     QTableWidget *table = ui->tableWidget;
     table->setHorizontalHeaderLabels(
@@ -208,12 +217,11 @@ bool Einstellungen::loadRules()
         table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 
     QSqlQuery query;
-    rulesShown = execOrWarn(query,
-        QStringLiteral("SELECT Einkaufspreis, Operator, Wert FROM Verkaufspreis "
-                       "ORDER BY Einkaufspreis, ID;"),
-        this);
-    if (!rulesShown)
-        return true;
+    if (!execOrWarn(query,
+            QStringLiteral("SELECT Einkaufspreis, Operator, Wert FROM Verkaufspreis "
+                           "ORDER BY Einkaufspreis, ID;"),
+            this))
+        return false;
     QFont operatorFont = QApplication::font();
     operatorFont.setPointSize(14);
     bool more = query.next();
@@ -233,7 +241,8 @@ bool Einstellungen::loadRules()
             for (; more; more = query.next())
                 hiddenRules << StoredRule { query.value(0), query.value(1), query.value(2) };
             warnInvalidOperator(this, op);
-            return false;
+            *complete = false;
+            return true;
         }
 
         const int row = table->rowCount();
@@ -344,7 +353,7 @@ static bool proposesNegativePrices(
 bool Einstellungen::rulesAcceptable()
 {
     const QTableWidget *table = ui->tableWidget;
-    for (int row = 0; rulesShown && row < table->rowCount(); ++row) {
+    for (int row = 0; row < table->rowCount(); ++row) {
         std::optional<double> next;
         if (row + 1 < table->rowCount())
             next = cellNumber(table, row + 1, ColThreshold);
@@ -364,10 +373,14 @@ bool Einstellungen::rulesAcceptable()
 
 void Einstellungen::save()
 {
-    if (!rulesAcceptable())
+    if (!loaded) {
+        Dialogs::warning(this, QStringLiteral("Fehler"),
+            QStringLiteral("Die Einstellungen konnten nicht gelesen werden.\n"
+                           "Es wurde nichts gespeichert."));
         return;
-    saveSettings();
-    saveRules();
+    }
+    if (!rulesAcceptable() || !store())
+        return; // the page keeps what was typed, for another try
     saved = true;
     emit openMenu();
 }
@@ -403,14 +416,14 @@ static QString refusalText(const QString &key, const char *field)
         .arg(QString::fromUtf8(field));
 }
 
-// One statement per setting, each standing on its own: what fails keeps its old value and
-// the rest is still saved.
-void Einstellungen::saveSettings()
+// Every setting the page shows, a row that is missing added, and the rules: all stored, or
+// nothing. A text refused for its "'" keeps its stored value; the rest is stored all the same.
+bool Einstellungen::store()
 {
     QList<Setting> settings = catalogue(ui);
     // The label printer is written before the document printer.
     settings.swapItemsAt(15, 16);
-    QSqlQuery query;
+    QList<QPair<QString, QString>> values;
     for (const Setting &s : qAsConst(settings)) {
         const QString key = QLatin1String(s.key);
         QString value = storedText(s.widget);
@@ -420,28 +433,29 @@ void Einstellungen::saveSettings()
             Dialogs::warning(this, QStringLiteral("SQL-Fehler"), refusalText(key, s.refusal));
             continue;
         }
-        query.prepare(QStringLiteral("UPDATE Systemdaten SET Wert = ? WHERE Name = ?;"));
-        query.addBindValue(storedValue(value));
-        query.addBindValue(key);
-        if (!query.exec())
-            Dialogs::warning(this, QStringLiteral("SQL-Fehler"),
-                (isPassword(key) ? refusalText(key, s.refusal) : QString())
-                    + sqlErrorText(query.lastError()));
+        values.append({ key, storedValue(value) });
     }
-}
 
-// The rules are replaced all together or not at all; rules the page could not show are
-// written back as they were stored.
-void Einstellungen::saveRules()
-{
-    if (!rulesShown)
-        return;
     Transaction transaction(this);
     if (!transaction.begin())
-        return;
+        return false;
+    for (const auto &[key, value] : qAsConst(values)) {
+        QSqlError error;
+        if (!storeSetting(QSqlDatabase::database(), key, value, &error)) {
+            showSqlError(error, this, isPassword(key) ? refusalText(key, nullptr) : QString());
+            return false;
+        }
+    }
+    return storeRules() && transaction.commit();
+}
+
+// Inside the save's transaction: the rules as shown, and those the page could not show as
+// they were stored.
+bool Einstellungen::storeRules()
+{
     QSqlQuery query;
     if (!execOrWarn(query, QStringLiteral("DELETE FROM Verkaufspreis;"), this))
-        return;
+        return false;
     const QTableWidget *table = ui->tableWidget;
     QList<StoredRule> rules;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -461,14 +475,15 @@ void Einstellungen::saveRules()
         query.addBindValue(rule.op);
         query.addBindValue(rule.wert);
         if (!execOrWarn(query, this))
-            return;
+            return false;
     }
-    transaction.commit();
+    return true;
 }
 
 void Einstellungen::openMenuSlot()
 {
-    if (!saved
+    // A page that could not read the settings has nothing of its own to save.
+    if (!saved && loaded
         && Dialogs::question(this, QStringLiteral("Speichern"),
                QStringLiteral("Haben Sie Änderungen vorgenommen und wollen Sie speichern?"),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)

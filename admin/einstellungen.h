@@ -15,7 +15,9 @@ class Einstellungen : public QWidget
 public:
     explicit Einstellungen(QWidget *parent = nullptr);
     ~Einstellungen() override;
-    void refreshPage();
+    // The page entry; false when a setting or the rules could not be read (shown): the page
+    // then has nothing to show, and saves nothing.
+    bool refreshPage();
 
 signals:
     void openMenu();
@@ -35,17 +37,18 @@ private:
         QVariant einkaufspreis, op, wert;
     };
 
-    void loadSettings();
-    bool loadRules();
+    bool loadSettings();
+    bool loadRules(bool *complete);
     bool rulesAcceptable();
-    void saveSettings();
-    void saveRules();
+    bool store();
+    bool storeRules();
     bool updateRange(int row);
 
     Ui_Einstellungen *ui;
     bool saved = false;
-    // False when the rules could not be read: saving must not replace what nobody saw.
-    bool rulesShown = false;
+    // False when the last entry could not read all the page shows: saving must not replace
+    // what nobody saw.
+    bool loaded = false;
     // Rules from an invalid operator on are not shown; saving writes them back as stored.
     QList<StoredRule> hiddenRules;
     // The last accepted threshold of each row, restored when an edit leaves no room.

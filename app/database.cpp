@@ -242,6 +242,13 @@ static sqlite3 *handleOf(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+static bool g_upgradeDue = false;
+
+bool upgradeDue()
+{
+    return g_upgradeDue;
+}
+
 bool upgradeSchema(QSqlError *error)
 {
     // Every return to the menu runs this: one read, and writes only for what is missing, so
@@ -250,6 +257,7 @@ bool upgradeSchema(QSqlError *error)
     if (!query.exec(QStringLiteral(
             "SELECT 'index', lower(name) FROM sqlite_master WHERE type = 'index' "
             "UNION ALL SELECT 'column', lower(name) FROM pragma_table_info('Artikel')"))) {
+        g_upgradeDue = true;
         if (error)
             *error = query.lastError();
         return false;
@@ -279,15 +287,22 @@ bool upgradeSchema(QSqlError *error)
             writes << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
                           .arg(QLatin1String(index.name), QLatin1String(index.definition));
     }
+    g_upgradeDue = false;
     if (writes.isEmpty())
         return true;
     // The write lock first and once: a program that holds it costs one wait, not one per
-    // statement. Refused, the menu still shows what it reads; the next return tries again.
-    // Inside a transaction of the caller's the writes are part of it.
+    // statement. Refused, the menu still shows what it reads; the upgrade is due before the
+    // next page reads. Inside a transaction of the caller's the writes are part of it.
     sqlite3 *handle = handleOf(QSqlDatabase::database());
     const bool own = !handle || sqlite3_get_autocommit(handle);
-    if (own && !query.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
+    const auto postponed = [&] {
         qDebug().noquote() << "Schema-Upgrade verschoben:" << query.lastError().text();
+        g_upgradeDue = true;
+        if (error)
+            *error = query.lastError();
+    };
+    if (own && !query.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
+        postponed();
         return true;
     }
     for (const QString &statement : qAsConst(writes)) {
@@ -296,7 +311,7 @@ bool upgradeSchema(QSqlError *error)
             qDebug().noquote() << statement << query.lastError().text();
     }
     if (own && !query.exec(QStringLiteral("COMMIT;"))) {
-        qDebug().noquote() << "Schema-Upgrade verschoben:" << query.lastError().text();
+        postponed();
         query.exec(QStringLiteral("ROLLBACK;"));
     }
     return true;
@@ -446,17 +461,34 @@ const QString kLockedText
     = QStringLiteral("Ein anderes Programm greift gerade auf die Datenbank zu.\n"
                      "Bitte schließen Sie das andere Programm und versuchen Sie es dann erneut.");
 
+const QString kDamagedText = QStringLiteral(
+    "Die Datenbank ist beschädigt.\nAuf der Seite „Daten sichern“ bringt „Wiederherstellen“ "
+    "eine Sicherung zurück.");
+
+int sqliteCode(const QSqlError &error)
+{
+    // The extended codes carry the primary one in their low byte.
+    return error.nativeErrorCode().toInt() & 0xff;
+}
+
 bool isLockError(const QSqlError &error)
 {
-    // SQLITE_BUSY and SQLITE_LOCKED, with their extended codes.
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    return code == 5 || code == 6;
+    const int code = sqliteCode(error);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+bool isDamageError(const QSqlError &error)
+{
+    const int code = sqliteCode(error);
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
 QString sqlErrorText(const QSqlError &error)
 {
     if (isLockError(error))
         return kLockedText + QStringLiteral("\n\n") + error.text();
+    if (isDamageError(error))
+        return kDamagedText + QStringLiteral("\n\n") + error.text();
     return error.text();
 }
 
@@ -465,6 +497,7 @@ struct LockWait::State
     QSqlDatabase db;
     sqlite3 *handle;
     int budgetMs;
+    int previousTimeoutMs; // the connection's own wait, given back at the end
     qint64 waitedMs = 0;
     int waits = 0; // statements that waited for the lock
     int refused = 0; // statements the lock refused
@@ -506,7 +539,11 @@ LockWait::LockWait(QSqlDatabase db, int ms)
     sqlite3 *handle = handleOf(db);
     if (!handle)
         return;
-    m_state.reset(new State { db, handle, ms });
+    QSqlQuery timeout(db);
+    const int previous = timeout.exec(QStringLiteral("PRAGMA busy_timeout;")) && timeout.next()
+        ? timeout.value(0).toInt()
+        : kLockWaitMs;
+    m_state.reset(new State { db, handle, ms, previous });
     sqlite3_busy_handler(handle, &State::onBusy, m_state.get());
 }
 
@@ -517,7 +554,7 @@ LockWait::~LockWait()
         return;
     // The connection may have been closed meanwhile (the backup page's entry closes it).
     if (handleOf(m_state->db) == m_state->handle)
-        sqlite3_busy_timeout(m_state->handle, kLockWaitMs);
+        sqlite3_busy_timeout(m_state->handle, m_state->previousTimeoutMs);
     if (m_state->waits > 0 || m_state->refused > 0)
         qDebug().noquote() << QStringLiteral("Gesperrt von einem anderen Programm: %1 ms "
                                              "gewartet, in %2 Anweisung(en); %3 abgewiesen")
@@ -526,7 +563,7 @@ LockWait::~LockWait()
                                   .arg(m_state->refused);
 }
 
-bool LockWait::firstLockBox()
+bool LockWait::claimBox()
 {
     for (LockWait *wait = g_innermostWait; wait; wait = wait->m_outer) {
         if (wait->m_state) {

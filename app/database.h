@@ -35,8 +35,13 @@ QStringList missingColumns(const QSqlDatabase &db);
 // Adds the later Artikel columns where they are missing and the indexes the pages rely on.
 // The main window's updateDb() runs this and then refreshes the last contract number. One
 // read tells what is missing, and only that is written: false, with the read's error, when
-// the database cannot be read (another program's lock), and then nothing else is tried.
+// the database cannot be read (another program's lock), and then nothing else is tried. Writes
+// that another program's lock keeps out are left for later: true all the same, as what there
+// is can be read, with *error telling why.
 bool upgradeSchema(QSqlError *error = nullptr);
+// Whether the last upgrade could not read or write all it had to: it is then due before a
+// page reads, which without the indexes may take minutes.
+bool upgradeDue();
 // The names of the indexes the upgrade makes, sorted.
 QStringList indexNames();
 
@@ -78,9 +83,10 @@ public:
     LockWait(const LockWait &) = delete;
     LockWait &operator=(const LockWait &) = delete;
 
-    // Whether a box about the lock is still to be shown: true once for the innermost wait that
-    // lives (and always when none does), false after that.
-    static bool firstLockBox();
+    // Whether the box about the lock (or the damage) that a scope shows is still to come: true
+    // once for the innermost wait that lives, and always when none does. Every box about the
+    // lock asks here, so that the statements and steps after the first stay quiet.
+    static bool claimBox();
 
 private:
     struct State;
@@ -89,14 +95,20 @@ private:
     LockWait *m_outer = nullptr;
 };
 
+// SQLite's primary result code of a failed statement (SQLITE_BUSY, SQLITE_CORRUPT...), 0 for
+// none.
+int sqliteCode(const QSqlError &error);
 // The driver's answer for a database that another program holds (SQLite's busy or locked).
 bool isLockError(const QSqlError &error);
+// The driver's answer for a file that is damaged or no database at all.
+bool isDamageError(const QSqlError &error);
 
 // The text of a box about a failed statement: the driver's text, and for another program's lock
-// first what it means and what to do, in the shop's words.
+// or a damaged database first what it means and what to do, in the shop's words.
 QString sqlErrorText(const QSqlError &error);
 // Those words alone.
 extern const QString kLockedText;
+extern const QString kDamagedText;
 
 // A named connection of its own, for work on a database file while the default connection is
 // closed or must not see it. Closed and removed when it goes out of scope, so every query on

@@ -17,6 +17,7 @@ QList<QVariant> g_answers;
 QList<Record> g_records;
 QVariantMap g_lastCall;
 std::function<int(QDialog &)> g_execHook;
+std::function<void(const Record &)> g_recordHook;
 
 // A box met on the way of a long action waits for the user: it shows the normal cursor.
 class NormalCursor
@@ -48,6 +49,8 @@ void record(Kind kind, const QString &title, const QString &text, const QVariant
     g_lastCall = call;
     g_lastCall.insert("title", title);
     g_lastCall.insert("text", text);
+    if (g_recordHook)
+        g_recordHook(g_records.last());
 }
 
 bool takeAnswer(QVariant *answer)
@@ -243,6 +246,11 @@ int exec(QDialog &dialog)
 void setExecHook(const std::function<int(QDialog &)> &hook)
 {
     g_execHook = hook;
+}
+
+void setRecordHook(const std::function<void(const Record &)> &hook)
+{
+    g_recordHook = hook;
 }
 
 void setTestMode(bool on)

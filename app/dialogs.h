@@ -85,6 +85,9 @@ int exec(QDialog &dialog);
 void setTestMode(bool on);
 // Lets a test look at (or work in) a dialog while exec() "runs" it; empty to remove.
 void setExecHook(const std::function<int(QDialog &)> &hook);
+// Lets a test act while any box or dialog is "open", before it is answered (another program
+// taking the database while the user types a password); empty to remove.
+void setRecordHook(const std::function<void(const Record &)> &hook);
 bool testMode();
 // Also writes every record to the message output as "Dialog: Kind|title|text": for the real
 // program run by a test, which can only read its output.

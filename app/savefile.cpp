@@ -83,9 +83,23 @@ bool saveFile(const QString &path, const QByteArray &bytes, QString *failure)
 
 namespace {
 
+// The system's reason, after what it means in the shop's words where that is clear: the
+// system's own words may be English, and a full disk must read as one.
 QString systemReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    const QString system = QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+        return QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.\n") + system;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("Das Programm darf hier nicht schreiben.\n") + system;
+    default:
+        return system;
+    }
 }
 
 // Eight letters and digits: a name nobody can have taken in advance.

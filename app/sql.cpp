@@ -8,15 +8,15 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
-void showSqlError(const QSqlError &error, QWidget *parent)
+void showSqlError(const QSqlError &error, QWidget *parent, const QString &lead)
 {
-    // Under a wait of its own, another program's lock is told once: the statements after it
-    // meet the same lock.
-    if (isLockError(error) && !LockWait::firstLockBox()) {
+    // Under a wait of its own, another program's lock (or the damage) is told once: the
+    // statements after it meet the same.
+    if ((isLockError(error) || isDamageError(error)) && !LockWait::claimBox()) {
         qDebug().noquote() << error.text();
         return;
     }
-    Dialogs::warning(parent, QStringLiteral("SQL-Fehler"), sqlErrorText(error));
+    Dialogs::warning(parent, QStringLiteral("SQL-Fehler"), lead + sqlErrorText(error));
 }
 
 bool execOrWarn(QSqlQuery &query, QWidget *parent)
@@ -69,6 +69,25 @@ QString readSetting(const QString &name, QWidget *parent, bool *found, bool *ok)
 QString readSettingQuietly(const QString &name, bool *found, bool *ok)
 {
     return settingValue(name, false, nullptr, found, ok);
+}
+
+bool storeSetting(
+    const QSqlDatabase &db, const QString &name, const QString &value, QSqlError *error)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE Systemdaten SET Wert = ? WHERE Name = ?;"));
+    query.addBindValue(value);
+    query.addBindValue(name);
+    bool ok = query.exec();
+    if (ok && query.numRowsAffected() == 0) {
+        query.prepare(QStringLiteral("INSERT INTO Systemdaten (Name, Wert) VALUES (?, ?);"));
+        query.addBindValue(name);
+        query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (!ok && error)
+        *error = query.lastError();
+    return ok;
 }
 
 qint64 nextId(const QString &table, QWidget *parent, bool *ok)

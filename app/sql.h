@@ -5,6 +5,7 @@
 #include <QVariantList>
 
 class QDateTime;
+class QSqlDatabase;
 class QSqlError;
 class QWidget;
 
@@ -24,8 +25,9 @@ class QWidget;
 //         return; // the read failed (shown); a missing row is no failure
 
 // The warning "SQL-Fehler" with the driver's error text (sqlErrorText: for another program's
-// lock, what to do above it); inside a LockWait only the first about the lock.
-void showSqlError(const QSqlError &error, QWidget *parent);
+// lock or a damaged database, what to do above it), after lead; inside a LockWait only the
+// first about the lock or the damage.
+void showSqlError(const QSqlError &error, QWidget *parent, const QString &lead = QString());
 
 // Runs the query (prepared with bound values, or the given statement); a failure shows the
 // warning "SQL-Fehler" with the driver's error text and returns false. For a query whose
@@ -44,6 +46,11 @@ QString readSetting(
     const QString &name, QWidget *parent, bool *found = nullptr, bool *ok = nullptr);
 // The same for settings whose failure means "not set" and shows nothing.
 QString readSettingQuietly(const QString &name, bool *found = nullptr, bool *ok = nullptr);
+
+// Stores a setting on the connection: the Wert of its row, or a new row where the key has none
+// (an older or repaired settings table). False, with the statement's error, when it could not.
+bool storeSetting(
+    const QSqlDatabase &db, const QString &name, const QString &value, QSqlError *error);
 
 // The ID the next INSERT into table will get. AUTOINCREMENT never gives a number twice, so
 // after the newest row was deleted this is not MAX(ID) + 1. A failure shows "SQL-Fehler",

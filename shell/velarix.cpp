@@ -225,6 +225,19 @@ void Velarix::updateDb()
         ui->labelVertr->setText(QStringLiteral("Letzter Vertrag: ") + query.value(0).toString());
 }
 
+bool Velarix::schemaUpgraded()
+{
+    if (!upgradeDue())
+        return true;
+    // Postponed by another program's lock at the last return to the menu: without its indexes
+    // a page may read for minutes, so the upgrade comes first, under the entry's wait.
+    QSqlError error;
+    if (upgradeSchema(&error) && !upgradeDue())
+        return true;
+    showSqlError(error, this);
+    return false;
+}
+
 void Velarix::updateView()
 {
     ui->labelDate->setText(
@@ -420,13 +433,22 @@ void Velarix::changeWidget(QShortcut *sc)
                 show(ui->swSettings);
                 shortcutEsc.setEnabled(false);
                 shortcutEscSettings.setEnabled(true);
-                ui->swSettings->refreshPage();
+                // What it could not read it would write back as empty: the menu stays.
+                if (!ui->swSettings->refreshPage())
+                    changeWidget(&shortcutEsc);
             } },
     };
 
     for (const Row &row : rows) {
         if ((triggerShortcut && row.shortcut == triggerShortcut)
             || (triggerCaption && row.caption == triggerCaption)) {
+            // The backup page counts rows, which needs no index, and is where a damaged
+            // database is mended: it stays open to whatever keeps the upgrade out.
+            const bool readsPages = row.shortcut != &shortcutB && row.shortcut != &shortcut6;
+            if (readsPages && !schemaUpgraded()) {
+                changeWidget(&shortcutEsc);
+                return;
+            }
             if (row.password) {
                 readPasswords();
                 if (!*row.passwordRead
@@ -486,12 +508,16 @@ void Velarix::shutdown()
 
 void Velarix::uploadInv()
 {
-    const WaitCursor wait;
+    // Started from the menu as a page is: another program's lock costs one short wait and one
+    // box, and then nothing is sent.
+    const LockWait wait(db, kShortLockWaitMs);
     QElapsedTimer timer;
     timer.start();
     // The stock as of now, whatever period the statistics page shows.
-    ui->swInventur->calculateUpload();
+    const bool calculated = ui->swInventur->calculateUpload();
     qDebug().noquote() << QStringLiteral("calc took: ") + QString::number(timer.elapsed());
+    if (!calculated)
+        return;
 
     QElapsedTimer uploadTimer;
     uploadTimer.start();

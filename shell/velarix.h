@@ -35,6 +35,8 @@ private:
     void activateShortcuts();
     bool passwordAccepted(const QString &setting, const QString &password);
     void enterBackup();
+    // Whether the schema upgrade is done; one postponed is tried first (shown when refused).
+    bool schemaUpgraded();
     void fitStackToPage();
     void scrollToFocus(QWidget *focused);
 

@@ -385,9 +385,11 @@ void Inventur::zeigeBestand(const InventurListe &liste)
     fitColumns(tabelle, 2, breiteste.rows());
 }
 
-void Inventur::calculateUpload()
+bool Inventur::calculateUpload()
 {
-    inventurListe = bestandsliste(QDateTime::currentDateTime(), this);
+    bool ok = false;
+    inventurListe = bestandsliste(QDateTime::currentDateTime(), this, nullptr, &ok);
+    return ok;
 }
 
 void Inventur::printStat()
@@ -447,8 +449,14 @@ void Inventur::setUploadPort(quint16 port)
 
 void Inventur::uploadInv()
 {
-    const QString passwort = readSetting(QStringLiteral("MasterPasswort"), this);
-    const QString server = readSetting(QStringLiteral("UploadPath"), this);
+    // A setting that could not be read (shown) is not a missing one.
+    bool read = false;
+    const QString passwort = readSetting(QStringLiteral("MasterPasswort"), this, nullptr, &read);
+    if (!read)
+        return;
+    const QString server = readSetting(QStringLiteral("UploadPath"), this, nullptr, &read);
+    if (!read)
+        return;
     if (passwort.isEmpty() || server.isEmpty()) {
         Dialogs::critical(this, QStringLiteral("Fehler"),
             QStringLiteral("Bitte erstellen sie ein MasterPasswort und geben Sie "

@@ -30,8 +30,9 @@ public slots:
     void openMenuSlot();
     // The figures of the period in the two date-time fields and the stock list at its end.
     void calculate();
-    // The stock list as of now; the tables and the figures stay as they are.
-    void calculateUpload();
+    // The stock list as of now; the tables and the figures stay as they are. False when it
+    // could not be read whole (shown): then there is nothing to send.
+    bool calculateUpload();
     void heute();
     void gestern();
     void vorgestern();

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -238,6 +239,10 @@ extern "C" int fsync(int fd)
 
 namespace {
 
+// The prompt for the master password of the backup a damaged database is restored from.
+const QString kBackupsPassword = "Text|MasterPasswort|Die Datenbank ist beschädigt. Bitte geben "
+                                 "Sie das MasterPasswort der gewählten Sicherung ein:";
+
 // Sets the backup's copy observer for its own life.
 struct CopyObserver
 {
@@ -355,7 +360,8 @@ private slots:
         QCOMPARE(dialogLog(),
             QStringList({ "SaveFile|Daten sichern|",
                 "Critical|Fehler|Daten wurden nicht gesichert.\nDie Datei " + target
-                    + " konnte nicht geschrieben werden:\n"
+                    + " konnte nicht geschrieben werden:\nAuf dem Datenträger ist nicht genug "
+                      "Platz frei.\n"
                     + QString::fromLocal8Bit(strerror(EFBIG)) }));
         QCOMPARE(bytes(target), QByteArray("alt"));
         QCOMPARE(QDir(s.dir.path()).entryList({ "sicherung*" }, QDir::Files),
@@ -1163,23 +1169,37 @@ private slots:
             sorted(QStringList({ "db.sqlite", before }).filter(QRegularExpression("^db"))));
     }
 
-    // The live file stays exactly as the backup before the restore found it.
+    // The live file stays exactly as the backup before the restore found it, and the box
+    // says why.
     void restoreRefusals_data()
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("source"); // empty: the open dialog cancelled
-        QTest::addColumn<QString>("last");
-        const QString refused = "Critical|Fehler|Daten wurden nicht wiederhergestellt.";
+        QTest::addColumn<QString>("last"); // how the last box begins; %1 the working folder
+        const QString refused = "Critical|Fehler|Daten wurden nicht wiederhergestellt.\n";
         QTest::newRow("a text file") << "Chef"
-                                     << "kaputt.sqlite" << refused;
-        QTest::newRow("SQLite without the shop's tables") << "Chef"
-                                                          << "fremd.sqlite" << refused;
-        QTest::newRow("a damaged backup") << "Chef"
-                                          << "kaputt2.sqlite" << refused;
-        QTest::newRow("the live file") << "Chef"
-                                       << "db.sqlite" << refused;
+                                     << "kaputt.sqlite"
+                                     << refused
+                + "Die Datei %1/kaputt.sqlite ist keine Datenbank dieses Programms.\nfile "
+                  "is not a database";
+        QTest::newRow("SQLite without the shop's tables")
+            << "Chef"
+            << "fremd.sqlite"
+            << refused + "Die Datei %1/fremd.sqlite ist keine Datenbank dieses Programms.";
+        QTest::newRow("a damaged backup")
+            << "Chef"
+            << "kaputt2.sqlite"
+            << refused + "Die Datei %1/kaputt2.sqlite ist beschädigt:\n*** in database main ***";
+        QTest::newRow("the live file")
+            << "Chef"
+            << "db.sqlite"
+            << refused + "Die Datei %1/db.sqlite ist die Datenbank des Programms selbst.";
         QTest::newRow("a missing file") << "Chef"
-                                        << "fehlt.sqlite" << refused;
+                                        << "fehlt.sqlite"
+                                        << refused
+                + "Die Datei %1/db.sqlite "
+                  "konnte nicht geschrieben "
+                  "werden:\n";
         QTest::newRow("wrong password")
             << "chef"
             << "alt.sqlite"
@@ -1211,7 +1231,8 @@ private slots:
         restore(s, s.dir.path("vorher.sqlite"), password,
             source.isEmpty() ? QString() : s.dir.path(source));
 
-        QCOMPARE(dialogLog().last(), last);
+        QVERIFY2(
+            dialogLog().last().startsWith(last.arg(s.dir.path())), qPrintable(dialogLog().last()));
         QCOMPARE(s.page(), QString("swBackup"));
         QCOMPARE(bytes(s.dir.path("db.sqlite")), bytes(s.dir.path("vorher.sqlite")));
         // No working file stays.
@@ -1277,9 +1298,9 @@ private slots:
 
     // A damaged database cannot be backed up, yet it is what a restore is for: after the
     // failed backup the user decides whether it is replaced. With the settings damaged the
-    // master password cannot be read, at the entry nor at the press, and there is nothing to
-    // compare an entry with: the question is the gate. A copy that cannot take its date is
-    // judged like one that fails its check.
+    // master password cannot be read, at the entry nor at the press: the one of the chosen
+    // backup is asked for instead. A copy that cannot take its date is judged like one that
+    // fails its check.
     void damagedDatabaseIsReplacedWhenTheUserSaysSo_data()
     {
         QTest::addColumn<QString>("damaged"); // "customers" or "settings"
@@ -1321,6 +1342,8 @@ private slots:
         if (damaged == "customers")
             Dialogs::setNextAnswer("Chef");
         Dialogs::setNextAnswer(good);
+        if (damaged == "settings")
+            Dialogs::setNextAnswer("Chef");
         clickOn(s, "pushButtonWiederherstellen");
 
         const QStringList log = dialogLog();
@@ -1347,12 +1370,151 @@ private slots:
         if (damaged == "customers")
             rest.prepend(
                 "Text|MasterPasswort|Bitte geben Sie das MasterPasswort ein, um fortzufahren:");
+        else
+            rest.append(kBackupsPassword);
         QCOMPARE(log.mid(3), rest);
         QCOMPARE(s.page(), QString("swMenu"));
         QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(30002));
         QCOMPARE(TestWorkdir::scalar("SELECT Wert FROM Systemdaten WHERE Name = 'MasterPasswort'"),
             QVariant("Chef"));
+    }
+
+    // A file too damaged to give its master password is no proof of who is at the counter:
+    // the restore compares what is typed with the password of the chosen backup (none there:
+    // the empty one), and without it replaces nothing. The backup page's entry says what the
+    // damage means, once.
+    void damagedDatabaseNeedsTheBackupsPassword_data()
+    {
+        QTest::addColumn<QString>("damage"); // "first page" or "settings"
+        QTest::addColumn<QVariant>("stored"); // the backup's password; invalid: no row
+        QTest::addColumn<QVariant>("typed"); // invalid: the prompt cancelled
+        QTest::addColumn<bool>("restored");
+        for (const char *damage : { "first page", "settings" }) {
+            QTest::addRow("%s, nothing typed", damage)
+                << damage << QVariant("Alt") << QVariant("") << false;
+            QTest::addRow("%s, cancelled", damage)
+                << damage << QVariant("Alt") << QVariant() << false;
+            QTest::addRow("%s, a wrong password", damage)
+                << damage << QVariant("Alt") << QVariant("Neu") << false;
+            QTest::addRow("%s, the backup's password", damage)
+                << damage << QVariant("Alt") << QVariant("Alt") << true;
+        }
+        QTest::newRow("settings, a backup without the row, nothing typed")
+            << "settings" << QVariant() << QVariant("") << true;
+    }
+    void damagedDatabaseNeedsTheBackupsPassword()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, typed);
+        QFETCH(bool, restored);
+        Shell s;
+        QVERIFY(s.start());
+        const ShopFixture shop;
+        if (stored.isValid())
+            TestWorkdir::setSetting("MasterPasswort", stored.toString());
+        else
+            TestWorkdir::removeSetting("MasterPasswort");
+        s.key("6");
+        const QString backup = s.dir.path("alt.sqlite");
+        Dialogs::setNextAnswer(backup);
+        clickOn(s, "pushButtonSichern");
+        // Since that backup: a new password, and a contract that the restore would take away.
+        TestWorkdir::setSetting("MasterPasswort", "Neu");
+        TestWorkdir::exec("INSERT INTO Vertrag (Kunde, Laufzeit) VALUES (1, 90)");
+        QSqlDatabase::database().close();
+        if (damage == "settings") {
+            QVERIFY(spoilRootPage(s.dir.path("db.sqlite"), "Systemdaten"));
+        } else {
+            QFile live(s.dir.path("db.sqlite"));
+            QVERIFY(live.open(QIODevice::ReadWrite) && live.write(QByteArray(4096, 'U')) == 4096);
+        }
+        const QByteArray damagedBytes = bytes(s.dir.path("db.sqlite"));
+
+        Dialogs::takeRecords();
+        s.key("6");
+        QCOMPARE(s.page(), QString("swBackup"));
+        const QList<Dialogs::Record> entry = Dialogs::takeRecords();
+        QCOMPARE(entry.size(), 1);
+        QCOMPARE(entry[0].title, QString("SQL-Fehler"));
+        QVERIFY2(entry[0].text.startsWith("Die Datenbank ist beschädigt.\nAuf der Seite „Daten "
+                                          "sichern“ bringt „Wiederherstellen“ eine Sicherung "
+                                          "zurück.\n\n"
+                     + QString(damage == "settings" ? "database disk image "
+                                                      "is malformed"
+                                                    : "file is not a "
+                                                      "database")),
+            qPrintable(entry[0].text));
+
+        Dialogs::setNextAnswer(s.dir.path("vorher.sqlite"));
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(QMessageBox::Yes);
+        Dialogs::setNextAnswer(backup);
+        Dialogs::setNextAnswer(typed);
+        clickOn(s, "pushButtonWiederherstellen");
+        const QStringList log = dialogLog();
+        QCOMPARE(log.value(2),
+            QString("Question|Warnung|Die Datenbank ist beschädigt und konnte nicht gesichert "
+                    "werden.\nTrotzdem wiederherstellen?"));
+        QCOMPARE(
+            log.mid(3, 2), QStringList({ "OpenFile|Daten wiederherstellen|", kBackupsPassword }));
+        if (!restored) {
+            QCOMPARE(log.mid(5),
+                QStringList("Critical|Fehler|Daten wurden nicht wiederhergestellt.\nOhne das "
+                            "MasterPasswort der Sicherung wird nichts ersetzt."));
+            QCOMPARE(s.page(), QString("swBackup"));
+            QCOMPARE(bytes(s.dir.path("db.sqlite")), damagedBytes);
+            QCOMPARE(QDir(s.dir.path()).entryList({ "db.sqlite*" }, QDir::Files),
+                QStringList("db.sqlite"));
+            return;
+        }
+        QCOMPARE(log.size(), 5);
+        QCOMPARE(s.page(), QString("swMenu"));
+        QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Vertrag"),
+            scalarIn(backup, "SELECT COUNT(*) FROM Vertrag", true));
+    }
+
+    // A restore that cannot write its copy of the backup (a full disk, here the file-size
+    // limit) replaces nothing and says why, in the shop's words and the system's.
+    void restoreThatCannotWriteSaysWhy()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        const ShopFixture shop;
+        addCustomers(20000);
+        TestWorkdir::setSetting("MasterPasswort", "Chef");
+        s.key("6");
+        const QString backup = s.dir.path("alt.sqlite");
+        Dialogs::setNextAnswer(backup);
+        clickOn(s, "pushButtonSichern");
+        TestWorkdir::exec("INSERT INTO Vertrag (Kunde, Laufzeit) VALUES (1, 90)");
+        const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
+        s.key("6");
+        // The backup before the restore is written before the limit; the restore's copy of
+        // the larger backup is cut by it.
+        std::optional<FileSizeLimit> limit;
+        Dialogs::setRecordHook([&](const Dialogs::Record &record) {
+            if (record.kind == Dialogs::Kind::OpenFile)
+                limit.emplace(QFileInfo(backup).size() / 2);
+        });
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        Dialogs::setRecordHook({});
+        limit.reset();
+
+        const QString last = dialogLog().last();
+        QVERIFY2(
+            last.startsWith("Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei "
+                + s.dir.path("db.sqlite")
+                + " konnte nicht geschrieben werden:\nAuf dem Datenträger ist nicht genug Platz "
+                  "frei."),
+            qPrintable(last));
+        QVERIFY2(last.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(last));
+        QCOMPARE(s.page(), QString("swBackup"));
+        QCOMPARE(bytes(s.dir.path("db.sqlite")), liveBytes);
+        QCOMPARE(
+            QDir(s.dir.path()).entryList({ "db.sqlite*" }, QDir::Files), QStringList("db.sqlite"));
     }
 
     // A backup must hold every column the program reads; what the schema upgrade adds may be
@@ -1394,7 +1556,8 @@ private slots:
 
         if (!restored) {
             QCOMPARE(dialogLog().last(),
-                QString("Critical|Fehler|Daten wurden nicht wiederhergestellt."));
+                "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei " + backup
+                    + " ist keine Datenbank dieses Programms.");
             QCOMPARE(bytes(s.dir.path("db.sqlite")), bytes(s.dir.path("vorher.sqlite")));
             return;
         }

@@ -27,11 +27,14 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSpacerItem>
+#include <QSqlDriver>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -156,6 +159,29 @@ bool isLockBox(const Dialogs::Record &box)
                                "schließen Sie das andere Programm und versuchen Sie es dann "
                                "erneut.\n\ndatabase is locked");
 }
+
+// The statements a connection starts, in order, while it lives.
+class StatementTrace
+{
+public:
+    explicit StatementTrace(const QSqlDatabase &db)
+        : m_handle(*static_cast<sqlite3 *const *>(db.driver()->handle().constData()))
+    {
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementTrace::onStatement, this);
+    }
+    ~StatementTrace() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    QStringList statements() const { return m_statements; }
+
+private:
+    static int onStatement(unsigned, void *self, void *, void *sql)
+    {
+        static_cast<StatementTrace *>(self)->m_statements
+            << QString::fromUtf8(static_cast<const char *>(sql));
+        return 0;
+    }
+    sqlite3 *m_handle;
+    QStringList m_statements;
+};
 
 // How many statements waited for another program's lock, as the program notes each wait.
 int lockWaits(const QStringList &debugLines)
@@ -1048,6 +1074,63 @@ private slots:
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
                                      "name LIKE 'idx_%'"),
             QVariant(int(indexNames().size())));
+    }
+
+    // Indexes that another program's write kept out at the return to the menu (as after "Daten
+    // löschen") are made at the next page entry before the page reads: without them the sale
+    // page reads ten years of sales for a minute. Still kept out, the entry says so once and
+    // the menu stays.
+    void postponedUpgradeComesBeforeThePageReads_data()
+    {
+        QTest::addColumn<bool>("stillLocked");
+        QTest::newRow("the other program gone") << false;
+        QTest::newRow("the other program still writing") << true;
+    }
+    void postponedUpgradeComesBeforeThePageReads()
+    {
+        QFETCH(bool, stillLocked);
+        Shell s;
+        QVERIFY(s.start());
+        for (const QString &index : indexNames())
+            TestWorkdir::exec("DROP INDEX " + index);
+        auto other = std::make_unique<SqliteTool>(s.dir.path("db.sqlite"));
+        QVERIFY(other->run("BEGIN IMMEDIATE;"));
+        QVERIFY(s.enter(Qt::Key_5, "swKunden"));
+        QVERIFY(s.toMenu());
+        QCOMPARE(dialogLog(), QStringList());
+        const auto indexes = [] {
+            return TestWorkdir::scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                                       "AND name LIKE 'idx_%'")
+                .toInt();
+        };
+        QCOMPARE(indexes(), 0);
+        if (!stillLocked)
+            other.reset();
+
+        StatementTrace trace(QSqlDatabase::database());
+        if (stillLocked) {
+            s.key("3");
+            QCOMPARE(s.page(), QString("swMenu"));
+            const QList<Dialogs::Record> shown = Dialogs::takeRecords();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(isLockBox(shown[0]), qPrintable(shown[0].text));
+            QCOMPARE(trace.statements().filter("FROM Verkauf"), QStringList());
+            other.reset();
+        }
+        s.key("3");
+        QCOMPARE(s.page(), QString("swSell"));
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(indexes(), int(indexNames().size()));
+        const QStringList statements = trace.statements();
+        const auto first = [&statements](const char *what) {
+            for (int i = 0; i < statements.size(); ++i) {
+                if (statements[i].contains(QLatin1String(what)))
+                    return i;
+            }
+            return int(statements.size());
+        };
+        QVERIFY(first("CREATE INDEX") < statements.size());
+        QVERIFY2(first("CREATE INDEX") < first("FROM Verkauf"), qPrintable(statements.join('\n')));
     }
 
     void closeFromTheBackupPageReopensTheConnection()

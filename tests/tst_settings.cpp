@@ -1,4 +1,5 @@
 #include "support/pagehelpers.h"
+#include "support/sqlitetool.h"
 #include "support/testsupport.h"
 #include "support/windowdriver.h"
 
@@ -115,6 +116,13 @@ struct SettingsPage
         return entries;
     }
 };
+
+// The box about another program's lock.
+bool isLockBox(const QString &logged)
+{
+    return logged.startsWith("Warning|SQL-Fehler|Ein anderes Programm greift gerade auf die "
+                             "Datenbank zu.\n");
+}
 
 const QStringList kDefaultRules = { "0|*|2.5", "1|*|2.2", "5|*|2.1", "20|*|2", "30|*|1.8",
     "50|*|1.6", "80|*|1.4", "100|+|70", "150|+|80", "200|+|100" };
@@ -426,29 +434,166 @@ private slots:
         QCOMPARE(s.w<QLineEdit>(qPrintable(widget))->text(), value);
     }
 
-    // A statement the database refuses shows its error and the rest is still saved.
-    void failedUpdateGoesOn()
+    // The settings and the rules are stored together or not at all: a statement the database
+    // refuses shows its error, nothing is stored, and the page keeps what was typed, so that
+    // the next "Speichern" stores it all.
+    void failedStatementStoresNothing_data()
     {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("box"); // how the box begins
+        QTest::newRow("a password") << "CREATE TRIGGER refused BEFORE UPDATE ON Systemdaten "
+                                       "WHEN NEW.Name = 'Passwort' "
+                                       "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"
+                                    << "Warning|SQL-Fehler|Das Passwort enthält das Zeichen "
+                                       "('),\nund ist damit ungültig!\nDas alte Passwort wird "
+                                       "weiterverwendet.\n";
+        QTest::newRow("an opening time") << "CREATE TRIGGER refused BEFORE UPDATE ON Systemdaten "
+                                            "WHEN NEW.Name = 'Montag' "
+                                            "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"
+                                         << "Warning|SQL-Fehler|gesperrt";
+        QTest::newRow("a rule") << "CREATE TRIGGER refused BEFORE INSERT ON Verkaufspreis "
+                                   "WHEN NEW.Wert = 9 BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"
+                                << "Warning|SQL-Fehler|gesperrt";
+    }
+    void failedStatementStoresNothing()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, box);
         SettingsPage s;
         QVERIFY(s.enter());
-        TestWorkdir::exec("CREATE TRIGGER no_password BEFORE UPDATE ON Systemdaten "
-                          "WHEN NEW.Name IN ('Passwort', 'Montag') "
-                          "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
+        const QMap<QString, QString> before = settingsTable();
+        TestWorkdir::exec(trigger);
         type(s.w("lineEdit_pw"), "neu");
         type(s.w("lineEdit_Mo"), "zu");
         type(s.w("lineEdit_Di"), "offen");
+        s.typeCell(4, 3, "9");
         s.save();
         const QStringList log = dialogLog();
-        QCOMPARE(log.size(), 2);
-        QVERIFY(
-            log[0].startsWith("Warning|SQL-Fehler|Das Passwort enthält das Zeichen ('),\nund "
-                              "ist damit ungültig!\nDas alte Passwort wird weiterverwendet.\n"));
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].startsWith(box), qPrintable(log[0]));
         QVERIFY(log[0].contains("gesperrt"));
-        QVERIFY(log[1].startsWith("Warning|SQL-Fehler|"));
-        QVERIFY(log[1].contains("gesperrt"));
-        QCOMPARE(settingsTable().value("Passwort"), QString(""));
+        QCOMPARE(settingsTable(), before);
+        QCOMPARE(storedRules(), kDefaultRules);
+        QCOMPARE(s.menu.count(), 0);
+        QCOMPARE(s.w<QLineEdit>("lineEdit_Di")->text(), QString("offen"));
+
+        Dialogs::takeRecords();
+        TestWorkdir::exec("DROP TRIGGER refused");
+        s.save();
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(settingsTable().value("Passwort"), QString("neu"));
+        QCOMPARE(settingsTable().value("Montag"), QString("zu"));
         QCOMPARE(settingsTable().value("Dienstag"), QString("offen"));
+        QCOMPARE(storedRules().value(4), QString("30|*|9"));
         QCOMPARE(s.menu.count(), 1);
+    }
+
+    // Saved where another program holds the database: one box, nothing stored, the page kept
+    // with what was typed; once the other program is gone, the next "Speichern" stores it all.
+    void saveUnderAnotherProgramsLock_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("exclusive lock") << "BEGIN EXCLUSIVE;";
+        // A reader lets the writes in and keeps the commit out.
+        QTest::newRow("reader") << ".output /dev/null\nBEGIN; SELECT COUNT(*) FROM Kunde;\n"
+                                   ".output stdout";
+    }
+    void saveUnderAnotherProgramsLock()
+    {
+        QFETCH(QString, lock);
+        SettingsPage s;
+        QVERIFY(s.enter());
+        const QMap<QString, QString> before = settingsTable();
+        type(s.w("lineEdit_pw"), "neu");
+        type(s.w("lineEdit_stadt"), "Neustadt");
+        s.typeCell(4, 3, "9");
+        {
+            SqliteTool other(s.dir.path("db.sqlite"));
+            QVERIFY(other.run(lock));
+            s.save();
+            const QStringList log = dialogLog();
+            QCOMPARE(log.size(), 1);
+            QVERIFY2(isLockBox(log[0]), qPrintable(log[0]));
+            QCOMPARE(s.menu.count(), 0);
+            QCOMPARE(s.w<QLineEdit>("lineEdit_stadt")->text(), QString("Neustadt"));
+            Dialogs::takeRecords();
+        }
+        QCOMPARE(settingsTable(), before);
+        QCOMPARE(storedRules(), kDefaultRules);
+        s.save();
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(settingsTable().value("Passwort"), QString("neu"));
+        QCOMPARE(settingsTable().value("Stadt"), QString("Neustadt"));
+        QCOMPARE(storedRules().value(4), QString("30|*|9"));
+        QCOMPARE(s.menu.count(), 1);
+    }
+
+    // Another program takes the database while the master password is typed, so that the
+    // page cannot read what it shows: it stays closed with one box, and nothing the clerk
+    // does next can write back settings nobody saw.
+    void entryUnderALockTakenAfterThePassword()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        TestWorkdir::setSetting("Passwort", "alt");
+        TestWorkdir::setSetting("MasterPasswort", "Chef");
+        TestWorkdir::setSetting("UploadPath", "server.example");
+        const QMap<QString, QString> before = settingsTable();
+        QSqlDatabase::database().close(); // the window reads through its own handle
+        SqliteTool other(s.dir.path("db.sqlite"));
+        Dialogs::setRecordHook([&other](const Dialogs::Record &record) {
+            if (record.kind == Dialogs::Kind::Text)
+                QVERIFY(other.run("BEGIN EXCLUSIVE;"));
+        });
+        Dialogs::setNextAnswer("Chef");
+        s.key("0");
+        Dialogs::setRecordHook({});
+        const QStringList log = dialogLog();
+        QCOMPARE(log.size(), 2);
+        QVERIFY(log[0].startsWith("Text|MasterPasswort|"));
+        QVERIFY2(isLockBox(log[1]), qPrintable(log[1]));
+        QCOMPARE(s.page(), QString("swMenu"));
+
+        other.kill();
+        Dialogs::takeRecords();
+        Dialogs::setNextAnswer(QMessageBox::Yes); // to a save question, were there one
+        s.key("Esc");
+        QCOMPARE(dialogLog(), QStringList());
+        Dialogs::clearAnswers();
+        QCOMPARE(settingsTable(), before);
+        // Entered again once the other program is gone, the page shows what is stored.
+        Dialogs::setNextAnswer("Chef");
+        QVERIFY(s.enter(Qt::Key_0, "swSettings"));
+        QCOMPARE(
+            s.field<QLineEdit>("swSettings", "lineEdit_upload")->text(), QString("server.example"));
+    }
+
+    // In an older or repaired settings table the password rows may be missing: what the clerk
+    // types is stored all the same, and the gates hold from then on.
+    void passwordsWhereTheirRowsAreMissing()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        TestWorkdir::removeSetting("Passwort");
+        TestWorkdir::removeSetting("MasterPasswort");
+        Dialogs::setNextAnswer(QString());
+        QVERIFY(s.enter(Qt::Key_0, "swSettings"));
+        type(s.field("swSettings", "lineEdit_pw"), "Kasse");
+        type(s.field("swSettings", "lineEdit_mpw"), "Chef");
+        Dialogs::takeRecords();
+        click(s.field<QPushButton>("swSettings", "pushButton_save"));
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(s.page(), QString("swMenu"));
+        QCOMPARE(TestWorkdir::scalar("SELECT group_concat(Wert, '|') FROM (SELECT Wert FROM "
+                                     "Systemdaten WHERE Name IN ('Passwort', 'MasterPasswort') "
+                                     "ORDER BY Name)"),
+            QVariant("Chef|Kasse"));
+        // An empty entry no longer opens the guarded pages.
+        for (const Qt::Key key : { Qt::Key_0, Qt::Key_9 }) {
+            Dialogs::setNextAnswer(QString());
+            s.key(key);
+            QCOMPARE(s.page(), QString("swMenu"));
+        }
     }
 
     // ---- leaving ------------------------------------------------------------------------
@@ -793,40 +938,32 @@ private slots:
         QCOMPARE(storedRules(), QStringList({ "0|*|2.5", "10|+|6", "20|x|3", "30|*|2" }));
     }
 
-    // The rules are replaced together or not at all.
-    void failedRuleSaveKeepsTheRules()
-    {
-        SettingsPage s;
-        QVERIFY(s.enter());
-        TestWorkdir::exec("CREATE TRIGGER no_big_factor BEFORE INSERT ON Verkaufspreis "
-                          "WHEN NEW.Wert = 9 BEGIN SELECT RAISE(ABORT, 'zu hoch'); END");
-        s.typeCell(4, 3, "9");
-        type(s.w("lineEdit_stadt"), "Neustadt");
-        s.save();
-        const QStringList log = dialogLog();
-        QCOMPARE(log.size(), 1);
-        QVERIFY(log[0].startsWith("Warning|SQL-Fehler|"));
-        QVERIFY(log[0].contains("zu hoch"));
-        QCOMPARE(storedRules(), kDefaultRules);
-        QCOMPARE(settingsTable().value("Stadt"), QString("Neustadt"));
-        QCOMPARE(s.menu.count(), 1);
-    }
-
-    // Rules that could not be read are not replaced by an empty table.
+    // What the page could not read it never writes back: saving stores nothing and says so,
+    // and leaving asks nothing.
     void unreadableRulesAreLeftAlone()
     {
         SettingsPage s;
         TestWorkdir::exec("ALTER TABLE Verkaufspreis RENAME TO Preise");
-        QVERIFY(s.enter());
+        QVERIFY(!s.page.refreshPage());
         QCOMPARE(dialogLog().size(), 1);
         QVERIFY(dialogLog().at(0).startsWith("Warning|SQL-Fehler|"));
         QCOMPARE(s.table()->rowCount(), 0);
         QCOMPARE(s.table()->horizontalHeaderItem(1)->text(), QString("Einkaufspreis in €"));
         TestWorkdir::exec("ALTER TABLE Preise RENAME TO Verkaufspreis");
+        const QMap<QString, QString> before = settingsTable();
         Dialogs::takeRecords();
+        type(s.w("lineEdit_stadt"), "Neustadt");
         s.save();
-        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(dialogLog(),
+            QStringList("Warning|Fehler|Die Einstellungen konnten nicht gelesen werden.\nEs "
+                        "wurde nichts gespeichert."));
         QCOMPARE(storedRules(), kDefaultRules);
+        QCOMPARE(settingsTable(), before);
+        QCOMPARE(s.menu.count(), 0);
+        Dialogs::takeRecords();
+        QMetaObject::invokeMethod(&s.page, "openMenuSlot");
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(s.menu.count(), 1);
     }
 
     void noRules()

@@ -1,3 +1,4 @@
+#include "support/sqlitetool.h"
 #include "support/statisticsdriver.h"
 #include "support/testsupport.h"
 #include "support/windowdriver.h"
@@ -404,6 +405,29 @@ private slots:
         QCOMPARE(dialogLog(),
             QStringList("Critical|Fehler|Bitte erstellen sie ein MasterPasswort und geben Sie "
                         "den Server ein."));
+        QCOMPARE(listening.connections, 0);
+    }
+
+    // Another program holds the database: one short wait and one box about it, nothing sent,
+    // and no settings taken for missing because they could not be read.
+    void uploadUnderAnotherProgramsLock()
+    {
+        Shell s;
+        uploadShop();
+        UploadServer listening;
+        QVERIFY(s.start());
+        SqliteTool other(s.dir.path("db.sqlite"));
+        QVERIFY(other.run("BEGIN EXCLUSIVE;"));
+        Dialogs::takeRecords();
+        s.click("pushButtonUpload");
+        QTest::qWait(300);
+        const QList<Dialogs::Record> shown = Dialogs::takeRecords();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QString("SQL-Fehler"));
+        QVERIFY2(shown[0].busy
+                && shown[0].text.startsWith(
+                    "Ein anderes Programm greift gerade auf die Datenbank zu.\n"),
+            qPrintable(shown[0].text));
         QCOMPARE(listening.connections, 0);
     }
 
