@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What SQLite keeps beside a database file: its journal, its log and the log's index.
+inline constexpr const char *kCompanions[] = { "-journal", "-wal", "-shm" };
+
+enum class LiveFile { No, Itself, Companion };
+
+// Whether a write to path would reach the live database or one of its companions, whatever
+// its spelling: a file is known by its device and inode (another link to it, another path to
+// its folder, a second mount of that folder), a name not yet taken by its folder's identity
+// and the name. SQLite finds the companions by name beside the file: a file written as one of
+// them would be taken for the live file's journal or log. A link at path counts as the names
+// it leads to, since a save writes through it. Names are compared without regard to case, as
+// Windows and a FAT stick compare them.
+LiveFile liveFileAt(const QString &path);
+
+// Why path is refused as the target of a file the program writes, for the user's box, naming
+// path; empty when it is no name of the live database or of its companions.
+QString refusedAsLive(const QString &path);
