@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -102,4 +106,36 @@ QString refusedAsLive(const QString &path)
         break;
     }
     return QString();
+}
+
+QByteArray readUserFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    // Opening a pipe waits for its writer, and a device may never end.
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return QByteArray();
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    // What was opened is judged, not what the name showed a moment before.
+    QByteArray bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && liveFileOf(info) == LiveFile::No) {
+        bytes.resize(qsizetype(info.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n > 0) {
+                got += n;
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                got = 0; // unreadable counts as missing, not as a picture cut short
+                break;
+            }
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    return bytes;
 }

@@ -20,3 +20,8 @@ LiveFile liveFileAt(const QString &path);
 // Why path is refused as the target of a file the program writes, for the user's box, naming
 // path; empty when it is no name of the live database or of its companions.
 QString refusedAsLive(const QString &path);
+
+// A file the program reads on the user's word (a picture): its bytes when it is a regular file
+// and none of the database's files; empty otherwise, as for a missing file. A device or a pipe
+// is never read, so nothing waits for a writer or reads without end.
+QByteArray readUserFile(const QString &path);
