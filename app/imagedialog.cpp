@@ -1,6 +1,7 @@
 #include "app/imagedialog.h"
 
 #include "app/dialogs.h"
+#include "app/paths.h"
 #include "ui_imagedialog.h"
 
 #include <QPixmap>
@@ -44,4 +45,20 @@ void showPicturesBig(const QStringList &images, int index)
     dialog.imageIndex = index - 1;
     dialog.showNextImage();
     Dialogs::exec(dialog);
+}
+
+QStringList choosePictures(QWidget *parent)
+{
+    const QStringList files
+        = Dialogs::getOpenFileNames(parent, QStringLiteral("Wähle Bilder des Artikels"),
+            picturesFolder(), QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp);; Alles (*.*)"));
+    QStringList taken, refused;
+    for (const QString &file : files)
+        (file.contains(QLatin1Char(',')) ? refused : taken) << file;
+    if (!refused.isEmpty())
+        Dialogs::warning(parent, QStringLiteral("Warnung"),
+            QStringLiteral("Bilder mit einem Komma im Dateinamen können nicht "
+                           "übernommen werden:\n")
+                + refused.join(QLatin1Char('\n')));
+    return taken;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QLabel;
+class QWidget;
 
 class Ui_ImageDialog;
 
@@ -36,3 +37,8 @@ void showNextPicture(QLabel *label, const QStringList &images, int &index, QSize
 
 // The picture dialog on images[index], the picture a page shows; returns when it is closed.
 void showPicturesBig(const QStringList &images, int index);
+
+// The pictures chosen for an article in the file dialog on the pictures folder. The paths are
+// stored joined with ",", so a file whose name holds one could not be read back: it is refused
+// with a box and the others are taken. Empty when cancelled or none could be taken.
+QStringList choosePictures(QWidget *parent);
