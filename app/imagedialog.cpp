@@ -1,6 +1,7 @@
 #include "app/imagedialog.h"
 
 #include "app/dialogs.h"
+#include "app/livefile.h"
 #include "app/paths.h"
 #include "ui_imagedialog.h"
 
@@ -32,7 +33,10 @@ void showNextPicture(QLabel *label, const QStringList &images, int &index, QSize
     }
     if (++index >= images.size())
         index = 0;
-    const QPixmap picture(images.at(index));
+    // Read as the shop file reads it: the path is whatever was typed, and opening a pipe
+    // would wait for its writer with the page.
+    QPixmap picture;
+    picture.loadFromData(readUserFile(images.at(index)));
     label->setPixmap(picture.isNull() ? picture
                                       : picture.scaled(size.isEmpty() ? label->size() : size,
                                           Qt::KeepAspectRatio, Qt::FastTransformation));
