@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/dialogs.h"
+#include "app/livefile.h"
 #include "app/paths.h"
 #include "app/savefile.h"
 #include "app/sql.h"
@@ -17,12 +18,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -68,19 +67,12 @@ struct Failure
 
 std::function<void(const QString &)> g_copyObserver;
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // rename() puts the file in the target's place in one step; QFile::rename would refuse an
 // existing target.
 bool renameOver(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
-
-const char *const kCompanions[] = { "-journal", "-wal", "-shm" };
 
 // What SQLite keeps beside a database file: its journal, its log and the log's index. Beside a
 // file that is about to be written they belong to another file (or to a program killed while
@@ -97,72 +89,6 @@ bool removeLeftovers(const QString &file, Failure *failure)
         return false;
     }
     return true;
-}
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool statOf(const QString &path, struct stat *info)
-{
-    return ::stat(QFile::encodeName(path).constData(), info) == 0;
-}
-
-enum class LiveFile { No, Itself, Companion };
-
-// Whether a path names the live database or one of its companions, whatever its spelling: a
-// file is known by its device and inode (another link to it, another path to its folder, a
-// second mount of that folder), a name not yet taken by its folder's identity and the name.
-// SQLite finds the companions by name beside the file: a backup written as one of them would
-// be taken for the live file's journal or log, and its leftovers removed would be the live
-// ones. Names are compared without regard to case, as Windows and a FAT stick compare them.
-LiveFile liveFileAt(const QString &path)
-{
-    const QFileInfo live(databasePath());
-    struct stat target, other;
-    if (statOf(path, &target)) {
-        if (statOf(live.filePath(), &other) && sameFile(target, other))
-            return LiveFile::Itself;
-        for (const char *suffix : kCompanions) {
-            if (statOf(live.filePath() + QLatin1String(suffix), &other) && sameFile(target, other))
-                return LiveFile::Companion;
-        }
-    }
-    const QFileInfo info(path);
-    struct stat folder, liveFolder;
-    if (!statOf(info.absolutePath(), &folder) || !statOf(live.absolutePath(), &liveFolder)
-        || !sameFile(folder, liveFolder))
-        return LiveFile::No;
-    if (info.fileName().compare(live.fileName(), Qt::CaseInsensitive) == 0)
-        return LiveFile::Itself;
-    for (const char *suffix : kCompanions) {
-        if (info.fileName().compare(live.fileName() + QLatin1String(suffix), Qt::CaseInsensitive)
-            == 0)
-            return LiveFile::Companion;
-    }
-    return LiveFile::No;
-}
-
-// Why a path is refused as a backup's target; empty when it is no name of the live database
-// or of its companions.
-QString refusedAsLive(const QString &path)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    switch (liveFileAt(path)) {
-    case LiveFile::Itself:
-        return QStringLiteral("Die Datei %1 ist die Datenbank des Programms selbst.\n"
-                              "Bitte wählen Sie einen anderen Namen oder einen anderen Ordner.")
-            .arg(shown);
-    case LiveFile::Companion:
-        return QStringLiteral("Die Datei %1 gehört zur Datenbank des Programms: SQLite hält sie "
-                              "für deren Journal oder Protokoll.\n"
-                              "Bitte wählen Sie einen anderen Namen oder einen anderen Ordner.")
-            .arg(shown);
-    case LiveFile::No:
-        break;
-    }
-    return QString();
 }
 
 // The first finding of quick_check, "ok" for a sound file: it reads every page as SQLite

@@ -1,6 +1,8 @@
 #include "app/imagedialog.h"
 
 #include "app/dialogs.h"
+#include "app/livefile.h"
+#include "app/paths.h"
 #include "ui_imagedialog.h"
 
 #include <QPixmap>
@@ -31,7 +33,10 @@ void showNextPicture(QLabel *label, const QStringList &images, int &index, QSize
     }
     if (++index >= images.size())
         index = 0;
-    const QPixmap picture(images.at(index));
+    // Read as the shop file reads it: the path is whatever was typed, and opening a pipe
+    // would wait for its writer with the page.
+    QPixmap picture;
+    picture.loadFromData(readUserFile(images.at(index)));
     label->setPixmap(picture.isNull() ? picture
                                       : picture.scaled(size.isEmpty() ? label->size() : size,
                                           Qt::KeepAspectRatio, Qt::FastTransformation));
@@ -44,4 +49,20 @@ void showPicturesBig(const QStringList &images, int index)
     dialog.imageIndex = index - 1;
     dialog.showNextImage();
     Dialogs::exec(dialog);
+}
+
+QStringList choosePictures(QWidget *parent)
+{
+    const QStringList files
+        = Dialogs::getOpenFileNames(parent, QStringLiteral("Wähle Bilder des Artikels"),
+            picturesFolder(), QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp);; Alles (*.*)"));
+    QStringList taken, refused;
+    for (const QString &file : files)
+        (file.contains(QLatin1Char(',')) ? refused : taken) << file;
+    if (!refused.isEmpty())
+        Dialogs::warning(parent, QStringLiteral("Warnung"),
+            QStringLiteral("Bilder mit einem Komma im Dateinamen können nicht "
+                           "übernommen werden:\n")
+                + refused.join(QLatin1Char('\n')));
+    return taken;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QLabel;
+class QWidget;
 
 class Ui_ImageDialog;
 
@@ -31,8 +32,14 @@ public slots:
 // An article's pictures as the pages and the dialog show them, one at a time. Steps index (the
 // picture shown, -1 before the first) to the next picture, after the last to the first, and
 // shows it in the label scaled into size (empty: the label's size) with its aspect ratio kept;
-// a missing or unreadable file, or an empty path, shows nothing. No pictures clear the label.
+// a missing or unreadable file, an empty path, or anything but a regular file shows nothing. No
+// pictures clear the label.
 void showNextPicture(QLabel *label, const QStringList &images, int &index, QSize size = QSize());
 
 // The picture dialog on images[index], the picture a page shows; returns when it is closed.
 void showPicturesBig(const QStringList &images, int index);
+
+// The pictures chosen for an article in the file dialog on the pictures folder. The paths are
+// stored joined with ",", so a file whose name holds one could not be read back: it is refused
+// with a box and the others are taken. Empty when cancelled or none could be taken.
+QStringList choosePictures(QWidget *parent);

@@ -1,5 +1,7 @@
 #include "app/savefile.h"
 
+#include "app/livefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +75,14 @@ bool failed(QSaveFile &file, const QString &path, const QString &reason, QString
 
 bool saveFile(const QString &path, const QByteArray &bytes, QString *failure)
 {
+    // A CSV file renamed over the live database, or taken by SQLite for its journal, loses
+    // the shop's data; nothing is written.
+    const QString refused = refusedAsLive(path);
+    if (!refused.isEmpty()) {
+        if (failure)
+            *failure = refused;
+        return false;
+    }
     QSaveFile file(path);
     QString reason;
     if (openUnbuffered(file, &reason) && writeAll(file, bytes.constData(), bytes.size(), &reason)
@@ -80,8 +90,6 @@ bool saveFile(const QString &path, const QByteArray &bytes, QString *failure)
         return true;
     return failed(file, path, reason, failure);
 }
-
-namespace {
 
 // The system's reason, after what it means in the shop's words where that is clear: the
 // system's own words may be English, and a full disk must read as one.
@@ -101,6 +109,8 @@ QString systemReason(int error)
         return system;
     }
 }
+
+namespace {
 
 // Eight letters and digits: a name nobody can have taken in advance.
 QString randomPart()

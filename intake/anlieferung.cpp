@@ -3,8 +3,8 @@
 #include "app/categories.h"
 #include "app/dialogs.h"
 #include "app/digitsvalidator.h"
+#include "app/imagedialog.h"
 #include "app/numbers.h"
-#include "app/paths.h"
 #include "app/pricerule.h"
 #include "app/sql.h"
 #include "app/textclean.h"
@@ -328,20 +328,7 @@ void Anlieferung::toggleVk(bool b)
 
 void Anlieferung::choseImages()
 {
-    const QStringList files
-        = Dialogs::getOpenFileNames(this, QStringLiteral("Wähle Bilder des Artikels"),
-            picturesFolder(), QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp);; Alles (*.*)"));
-    if (files.isEmpty())
-        return;
-    // The column joins the paths with ",", so a path holding one could not be read back.
-    QStringList taken, refused;
-    for (const QString &file : files)
-        (file.contains(QLatin1Char(',')) ? refused : taken) << file;
-    if (!refused.isEmpty())
-        Dialogs::warning(this, warnTitle(),
-            QStringLiteral("Bilder mit einem Komma im Dateinamen können nicht "
-                           "übernommen werden:\n")
-                + refused.join(QLatin1Char('\n')));
+    const QStringList taken = choosePictures(this);
     if (!taken.isEmpty())
         ui->lineEditImages->setText(taken.join(QLatin1Char(',')));
 }

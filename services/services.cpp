@@ -4,7 +4,6 @@
 #include "app/database.h"
 #include "app/dialogs.h"
 #include "app/imagedialog.h"
-#include "app/paths.h"
 #include "app/sql.h"
 #include "app/textclean.h"
 #include "app/textwidgets.h"
@@ -324,12 +323,10 @@ void Services::showImagesBig()
 
 void Services::choseImages()
 {
-    const QStringList files
-        = Dialogs::getOpenFileNames(this, QStringLiteral("Wähle Bilder des Artikels"),
-            picturesFolder(), QStringLiteral("Bilder (*.png *.jpg *.jpeg *.bmp);; Alles (*.*)"));
-    // Cancelled: the paths typed or chosen before stay.
-    if (!files.isEmpty())
-        ui->lineEditImages->setText(files.join(QLatin1Char(',')));
+    // Cancelled, or nothing could be taken: the paths typed or chosen before stay.
+    const QStringList taken = choosePictures(this);
+    if (!taken.isEmpty())
+        ui->lineEditImages->setText(taken.join(QLatin1Char(',')));
 }
 
 void Services::changeComboBox(int nummer)

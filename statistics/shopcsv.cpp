@@ -1,10 +1,10 @@
 #include "statistics/shopcsv.h"
 
+#include "app/livefile.h"
 #include "app/textcodec.h"
 #include "printing/csvwriter.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QVariant>
 
 #include <charconv>
@@ -73,17 +73,15 @@ void base64(QByteArray &out, const QByteArray &bytes)
 }
 
 // A picture column: the file's bytes in Base64, empty for an empty path, a missing, unreadable
-// or empty file. Paths are stored joined with ",", so a path never holds one; a ";" in it is
-// looked up as a blank, like the texts.
+// or empty file, and for anything but a regular file or for one of the database's files: the
+// file goes to the web server, and the path is whatever was typed. Paths are stored joined with
+// ",", so a path never holds one; a ";" in it is looked up as a blank, like the texts.
 void bild(QByteArray &out, const QString &pfad, bool erstes)
 {
     if (pfad.isEmpty())
         return;
-    QFile datei(QString(pfad).replace(QLatin1Char(';'), QLatin1Char(' ')));
-    if (!datei.open(QIODevice::ReadOnly))
-        return;
     const qsizetype vorher = out.size();
-    base64(out, datei.readAll());
+    base64(out, readUserFile(QString(pfad).replace(QLatin1Char(';'), QLatin1Char(' '))));
     if (erstes)
         qDebug() << "Bild1 Base64:" << out.size() - vorher;
 }

@@ -149,6 +149,36 @@ private slots:
     }
 
     // The cash purchase's cookbook: 3 pieces bought at 2.00 €, selling at 6.00 €.
+    // Every reader splits the stored paths at ",": a picture whose name holds one is refused
+    // with the intake page's box, and only the others reach the field and the article.
+    void pictureWithACommaIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("alone") << QStringList { "/bilder/Lampe 1,5 m.png" } << "/alt/lampe.png";
+        QTest::newRow("beside another")
+            << QStringList { "/bilder/a.png", "/bilder/Lampe 1,5 m.png" } << "/bilder/a.png";
+    }
+    void pictureWithACommaIsRefused()
+    {
+        QFETCH(QStringList, chosen);
+        QFETCH(QString, kept);
+        ServiceDesk desk;
+        QVERIFY(setImages(ShopFixture::lampe.id, "/alt/lampe.png"));
+        QVERIFY(desk.enter());
+        desk.choose(ShopFixture::vertragLaufend, ShopFixture::lampe.nr);
+        Dialogs::takeRecords();
+        Dialogs::setNextAnswer(chosen);
+        desk.click("toolButtonImages");
+        QCOMPARE(dialogLog().mid(1),
+            QStringList { "Warning|Warnung|Bilder mit einem Komma im Dateinamen können nicht "
+                          "übernommen werden:\n/bilder/Lampe 1,5 m.png" });
+        QCOMPARE(desk.text("lineEditImages"), kept);
+
+        desk.click("pushButtonImages");
+        QCOMPARE(stored("Images", ShopFixture::lampe.id).toString(), kept);
+    }
+
     void prices_data()
     {
         QTest::addColumn<QString>("ek");

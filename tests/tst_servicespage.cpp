@@ -11,6 +11,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using pages::child;
 
 class TestServicesPage : public QObject
@@ -324,6 +326,20 @@ private slots:
         QCOMPARE(shownColour(picture), QColor());
         QCOMPARE(enabledOf(desk.page, { "pushButtonNextImage", "pushButtonImageDialog" }),
             QStringList({ "pushButtonNextImage", "pushButtonImageDialog" }));
+    }
+
+    // The field takes any path: a pipe shows nothing, where opening it would wait for a
+    // writer, and the page goes on.
+    void pipeShowsNoPicture()
+    {
+        ServiceDesk desk;
+        const QString pipe = desk.dir.path("pipe.png");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QVERIFY(setImages(ShopFixture::lampe.id, pipe));
+        QVERIFY(desk.enter());
+        desk.choose(ShopFixture::vertragLaufend, ShopFixture::lampe.nr);
+        QCOMPARE(shownColour(child<QLabel>(desk.page, "labelImage")), QColor());
+        QCOMPARE(desk.text("lineEditImages"), pipe);
     }
 
     // The paths chosen go into the field only; a cancelled choice keeps what was there.

@@ -1,3 +1,4 @@
+#include "support/pictures.h"
 #include "support/sqlitetool.h"
 #include "support/statisticsdriver.h"
 #include "support/testsupport.h"
@@ -14,6 +15,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -294,6 +297,65 @@ private slots:
                     + QString::fromLocal8Bit(strerror(EFBIG)) }));
         QCOMPARE(
             QDir(wd.path()).entryList({ "bestand*" }, QDir::Files), QStringList("bestand.csv"));
+    }
+
+    // A picture path is whatever was typed or chosen. Only a regular file goes into the shop
+    // file and to the web server; the shop's database (its whole customer list and the master
+    // password) never does under any name, and a device or a pipe never holds up the export.
+    // Anything else is an empty column, as for a missing picture.
+    void pictureFiles_data()
+    {
+        QTest::addColumn<QString>("picture"); // in the working folder
+        QTest::addColumn<QByteArray>("column");
+        QTest::newRow("a picture") << "bild.jpg" << QByteArray("YmlsZA==");
+        QTest::newRow("a link to a picture") << "link.jpg" << QByteArray("YmlsZA==");
+        QTest::newRow("the live file by name") << "db.sqlite" << QByteArray();
+        QTest::newRow("the live file by its whole path") << "WORKDIR/db.sqlite" << QByteArray();
+        QTest::newRow("the live file through a link") << "foto.jpg" << QByteArray();
+        QTest::newRow("its journal, while another program writes")
+            << "db.sqlite-journal" << QByteArray();
+        QTest::newRow("a device") << "/dev/zero" << QByteArray();
+        QTest::newRow("a pipe") << "pipe.jpg" << QByteArray();
+        QTest::newRow("a folder") << "WORKDIR" << QByteArray();
+    }
+    void pictureFiles()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QByteArray, column);
+        Shell s;
+        uploadShop();
+        UploadServer server;
+        QVERIFY(s.start());
+        writeBytes(s.dir.path("bild.jpg"), "bild");
+        QVERIFY(QFile::link(s.dir.path("bild.jpg"), s.dir.path("link.jpg")));
+        QVERIFY(QFile::link(s.dir.path("db.sqlite"), s.dir.path("foto.jpg")));
+        QVERIFY(::mkfifo(QFile::encodeName(s.dir.path("pipe.jpg")).constData(), 0600) == 0);
+        picture.replace("WORKDIR", s.dir.path());
+        QVERIFY(setImages(70, picture + ",,"));
+        SqliteTool other(s.dir.path("db.sqlite"));
+        if (picture.endsWith("-journal")) {
+            QVERIFY(other.run("BEGIN; INSERT INTO Systemdaten (Name, Wert) VALUES ('x', 'y');"));
+            QVERIFY(QFile::exists(s.dir.path("db.sqlite-journal")));
+        }
+        // The vase's picture columns, from its line in a shop file.
+        const auto pictures = [](const QByteArray &csv) {
+            const qsizetype line = csv.indexOf("\r\nshop;Vase;");
+            return csv.mid(line + 2, csv.indexOf("\r\n", line + 2) - line - 2)
+                .split(';')
+                .mid(12, 5);
+        };
+        const QList<QByteArray> columns = { column, "", "", "", "" };
+
+        Dialogs::takeRecords();
+        s.click("pushButtonUpload");
+        QTRY_COMPARE(server.requests.size(), 1);
+        QCOMPARE(pictures(server.requests.at(0)), columns);
+        QTRY_COMPARE(
+            dialogLog(), QStringList("Information|Erfolg|Bestand wurde erfolgreich hochgeladen."));
+
+        StatisticsPage p;
+        exportTo(p, s.dir.path("bestand.csv"));
+        QCOMPARE(pictures(readFile(s.dir.path("bestand.csv"))), columns);
     }
 
     // --- the upload ---------------------------------------------------------------------------

@@ -1,0 +1,141 @@
+#include "app/livefile.h"
+
+#include "app/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool statOf(const QString &path, struct stat *info)
+{
+    return ::stat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+// The live file or a companion that exists now, by identity.
+LiveFile liveFileOf(const struct stat &file)
+{
+    const QString live = databasePath();
+    struct stat other;
+    if (statOf(live, &other) && sameFile(file, other))
+        return LiveFile::Itself;
+    for (const char *suffix : kCompanions) {
+        if (statOf(live + QLatin1String(suffix), &other) && sameFile(file, other))
+            return LiveFile::Companion;
+    }
+    return LiveFile::No;
+}
+
+// A name in the live file's folder that SQLite takes for the file or a companion.
+LiveFile liveNameAt(const QString &path)
+{
+    const QFileInfo live(databasePath());
+    const QFileInfo info(path);
+    struct stat folder, liveFolder;
+    if (!statOf(info.absolutePath(), &folder) || !statOf(live.absolutePath(), &liveFolder)
+        || !sameFile(folder, liveFolder))
+        return LiveFile::No;
+    if (info.fileName().compare(live.fileName(), Qt::CaseInsensitive) == 0)
+        return LiveFile::Itself;
+    for (const char *suffix : kCompanions) {
+        if (info.fileName().compare(live.fileName() + QLatin1String(suffix), Qt::CaseInsensitive)
+            == 0)
+            return LiveFile::Companion;
+    }
+    return LiveFile::No;
+}
+
+// Path and the names a chain of links at it leads to, followed as QSaveFile follows them
+// (the same depth), so that a link to a name not yet taken is judged by that name.
+QStringList namesThrough(const QString &path)
+{
+    QStringList names { path };
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth) {
+        info.setFile(info.symLinkTarget());
+        names << info.filePath();
+    }
+    return names;
+}
+
+} // namespace
+
+LiveFile liveFileAt(const QString &path)
+{
+    struct stat target;
+    if (statOf(path, &target)) {
+        const LiveFile found = liveFileOf(target);
+        if (found != LiveFile::No)
+            return found;
+    }
+    for (const QString &name : namesThrough(path)) {
+        const LiveFile found = liveNameAt(name);
+        if (found != LiveFile::No)
+            return found;
+    }
+    return LiveFile::No;
+}
+
+QString refusedAsLive(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (liveFileAt(path)) {
+    case LiveFile::Itself:
+        return QStringLiteral("Die Datei %1 ist die Datenbank des Programms selbst.\n"
+                              "Bitte wählen Sie einen anderen Namen oder einen anderen Ordner.")
+            .arg(shown);
+    case LiveFile::Companion:
+        return QStringLiteral("Die Datei %1 gehört zur Datenbank des Programms: SQLite hält sie "
+                              "für deren Journal oder Protokoll.\n"
+                              "Bitte wählen Sie einen anderen Namen oder einen anderen Ordner.")
+            .arg(shown);
+    case LiveFile::No:
+        break;
+    }
+    return QString();
+}
+
+QByteArray readUserFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    // Opening a pipe waits for its writer, and a device may never end.
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return QByteArray();
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    // What was opened is judged, not what the name showed a moment before.
+    QByteArray bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && liveFileOf(info) == LiveFile::No) {
+        bytes.resize(qsizetype(info.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n > 0) {
+                got += n;
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                got = 0; // unreadable counts as missing, not as a picture cut short
+                break;
+            }
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    return bytes;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What SQLite keeps beside a database file: its journal, its log and the log's index.
+inline constexpr const char *kCompanions[] = { "-journal", "-wal", "-shm" };
+
+enum class LiveFile { No, Itself, Companion };
+
+// Whether a write to path would reach the live database or one of its companions, whatever
+// its spelling: a file is known by its device and inode (another link to it, another path to
+// its folder, a second mount of that folder), a name not yet taken by its folder's identity
+// and the name. SQLite finds the companions by name beside the file: a file written as one of
+// them would be taken for the live file's journal or log. A link at path counts as the names
+// it leads to, since a save writes through it. Names are compared without regard to case, as
+// Windows and a FAT stick compare them.
+LiveFile liveFileAt(const QString &path);
+
+// Why path is refused as the target of a file the program writes, for the user's box, naming
+// path; empty when it is no name of the live database or of its companions.
+QString refusedAsLive(const QString &path);
+
+// A file the program reads on the user's word (a picture): its bytes when it is a regular file
+// and none of the database's files; empty otherwise, as for a missing file. A device or a pipe
+// is never read, so nothing waits for a writer or reads without end.
+QByteArray readUserFile(const QString &path);
