@@ -189,9 +189,19 @@ static bool runOnDefault(const char *statement, QSqlError *error = nullptr)
 
 bool Transaction::begin()
 {
+    return begin("BEGIN");
+}
+
+bool Transaction::beginExclusive()
+{
+    return begin("BEGIN EXCLUSIVE");
+}
+
+bool Transaction::begin(const char *statement)
+{
     observeWrite(true);
     QSqlError error;
-    if (!runOnDefault("BEGIN", &error)) {
+    if (!runOnDefault(statement, &error)) {
         observeWrite(false);
         showSqlError(error, m_parent);
         return false;
@@ -200,7 +210,7 @@ bool Transaction::begin()
     return true;
 }
 
-bool Transaction::commit()
+bool Transaction::commit(const QString &failureNote)
 {
     QSqlError error;
     if (runOnDefault("COMMIT", &error)) {
@@ -208,7 +218,11 @@ bool Transaction::commit()
         observeWrite(false);
         return true;
     }
-    showSqlError(error, m_parent);
+    if (failureNote.isEmpty())
+        showSqlError(error, m_parent);
+    else
+        Dialogs::warning(m_parent, QStringLiteral("SQL-Fehler"),
+            failureNote + QStringLiteral("\n\n") + sqlErrorText(error));
     rollback();
     return false;
 }

@@ -71,15 +71,28 @@ public:
     explicit Transaction(QWidget *parent);
     ~Transaction();
     bool begin();
-    // A failed COMMIT is shown and rolled back.
-    bool commit();
+    // Begins with the write lock its commit needs, waiting for another program's readers as a
+    // statement waits: once it has begun, no other program can refuse the commit. For a write
+    // whose paper is printed before its commit (a payout's receipt): in the rollback journal a
+    // reader still refuses the commit of a plain or an IMMEDIATE transaction.
+    bool beginExclusive();
+    // A failed COMMIT is shown and rolled back. failureNote, when given, stands first in the
+    // box: what the failure means for paper already printed.
+    bool commit(const QString &failureNote = QString());
     void rollback();
     bool active() const { return m_active; }
 
 private:
+    bool begin(const char *statement);
+
     QWidget *m_parent;
     bool m_active = false;
 };
+
+// How one of several all-or-nothing writes in a row went. Refused: the database would not
+// begin or commit it; the writes after it are not tried, each would meet the same lock or
+// full disk (and print paper of its own for nothing).
+enum class WriteOutcome { Stored, Failed, Refused };
 
 // Told when an all-or-nothing write begins and when it has ended, committed or not, whether or
 // not the database really runs it as a transaction: the crash test aims its kills with it. None

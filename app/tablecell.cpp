@@ -302,6 +302,10 @@ void shareColumns(QTableWidget *table)
 {
     table->ensurePolished();
     QHeaderView *header = table->horizontalHeader();
+    // The header's hint for a caption is never below its least width: the one set for the
+    // list shown before would hold a small list at a large one's widths. Our forms leave the
+    // least width to the style, as it is again here.
+    header->setMinimumSectionSize(-1);
     const bool oneWidth = digitsOfOneWidth(table->fontMetrics());
     int least = 0;
     for (int column = 0; column < table->columnCount(); ++column) {

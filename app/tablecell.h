@@ -89,7 +89,8 @@ void fitColumns(QTableWidget *table, int nameColumn, const WidestRows &widest = 
 void limitColumn(QTableWidget *table, int column, const QString &longest);
 
 // Lets a list's columns share its width, as Qt's Stretch mode does, none of them narrower than
-// the widest value or caption of any column: a list too narrow for that scrolls sideways.
+// the widest value or caption of any column: a list too narrow for that scrolls sideways. The
+// rows shown now decide, never those of a list shown before.
 void shareColumns(QTableWidget *table);
 
 // The rows of each column's smallest and largest value, noted while a list is filled: with

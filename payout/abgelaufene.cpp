@@ -162,22 +162,26 @@ void Abgelaufene::selbstBeenden()
         printer.parent = this;
         if (!printer.checkDocumentPrinter())
             return;
-        for (const int row : qAsConst(ticked))
-            beenden(vertrag(row), printer);
+        for (const int row : qAsConst(ticked)) {
+            if (beenden(vertrag(row), printer) == WriteOutcome::Refused)
+                break;
+        }
     }
     refreshPage();
 }
 
-bool Abgelaufene::beenden(AbgelaufenerVertrag vertrag, ReportPrinter &printer)
+WriteOutcome Abgelaufene::beenden(AbgelaufenerVertrag vertrag, ReportPrinter &printer)
 {
+    // The document is printed before the commit, under the lock the commit needs: no other
+    // program can then refuse the end it announces.
     Transaction transaction(this);
-    if (!transaction.begin())
-        return false;
+    if (!transaction.beginExclusive())
+        return WriteOutcome::Refused;
     // The articles' figures as they stand, their purchase prices before they go.
     bool read = false;
     vertrag.artikel = readAbrechnung({ vertrag.id }, this, &read).value(vertrag.id);
     if (!read)
-        return false;
+        return WriteOutcome::Failed;
     QStringList marks;
     QVariantList ids;
     for (const ArtikelAbrechnung &a : qAsConst(vertrag.artikel)) {
@@ -201,8 +205,9 @@ bool Abgelaufene::beenden(AbgelaufenerVertrag vertrag, ReportPrinter &printer)
             QVariantList { currentTimestamp() } + ids, this)
         || !execOrWarn(query, QStringLiteral("UPDATE Vertrag SET Vertragsende = ? WHERE ID = ?"),
             { currentTimestamp(), vertrag.id }, this))
-        return false;
+        return WriteOutcome::Failed;
     if (!printer.printSelbstBeenden(vertrag))
-        return false;
-    return transaction.commit();
+        return WriteOutcome::Failed;
+    return transaction.commit(voidReceiptNote(vertrag.id, true)) ? WriteOutcome::Stored
+                                                                 : WriteOutcome::Refused;
 }

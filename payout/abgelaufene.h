@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sql.h"
 #include "printing/records/abgelaufen.h"
 
 #include <QDate>
@@ -32,9 +33,9 @@ public slots:
     void selbstBeenden();
 
 private:
-    // Ends one contract and prints its document, all or nothing; false when it did not
-    // happen (a box said why). The record gets its articles here.
-    bool beenden(AbgelaufenerVertrag vertrag, ReportPrinter &printer);
+    // Ends one contract and prints its document, all or nothing; a box says why when it did
+    // not happen. The record gets its articles here.
+    WriteOutcome beenden(AbgelaufenerVertrag vertrag, ReportPrinter &printer);
 
     Ui_Abgelaufene *ui;
     // The record of a listed contract, complete but for its articles.

@@ -92,3 +92,11 @@ QHash<qint64, double> readOffen(const QList<qint64> &vertraege, QWidget *parent,
         offen.insert(query.value(0).toLongLong(), query.value(1).toDouble());
     return offen;
 }
+
+QString voidReceiptNote(qint64 vertragNr, bool endsContract)
+{
+    return QStringLiteral("Der gedruckte Beleg zu Vertrag %1 ist ungültig: Es wurde nichts "
+                          "gespeichert und nichts ausgezahlt%2 Bitte vernichten Sie den Beleg.")
+        .arg(vertragNr)
+        .arg(endsContract ? QStringLiteral(", der Vertrag läuft weiter.") : QStringLiteral("."));
+}

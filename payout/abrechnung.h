@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 class QWidget;
@@ -25,3 +26,7 @@ QHash<qint64, QList<ArtikelAbrechnung>> readAbrechnung(
 // list of many contracts. ok as above.
 QHash<qint64, double> readOffen(
     const QList<qint64> &vertraege, QWidget *parent, bool *ok = nullptr);
+
+// What the box of a failed commit says about a contract's document printed before it: the
+// receipt is void, nothing was paid out (and, for an end, the contract runs on).
+QString voidReceiptNote(qint64 vertragNr, bool endsContract);

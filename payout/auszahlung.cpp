@@ -272,19 +272,26 @@ void Auszahlung::printAuszahlungen()
         return;
     bool handled = false;
     for (const Auftrag &a : qAsConst(auftraege)) {
-        if (abrechnen(vertragsListe.at(a.index), a.beenden, a.vorbereiten, printer))
+        const WriteOutcome outcome
+            = abrechnen(vertragsListe.at(a.index), a.beenden, a.vorbereiten, printer);
+        if (outcome == WriteOutcome::Refused)
+            break;
+        if (outcome == WriteOutcome::Stored)
             handled = true;
     }
     if (handled)
         refreshPage();
 }
 
-bool Auszahlung::abrechnen(
+WriteOutcome Auszahlung::abrechnen(
     const AuszahlungsVertrag &vertrag, bool beenden, bool vorbereiten, ReportPrinter &printer)
 {
+    // The receipt is printed before the commit, so that money is never counted as paid
+    // without it; the lock taken first keeps another program from refusing the commit once
+    // the receipt is in the customer's hand.
     Transaction transaction(this);
-    if (!transaction.begin())
-        return false;
+    if (!transaction.beginExclusive())
+        return WriteOutcome::Refused;
     QSqlQuery query;
     if (vertrag.summeOffen > 0) {
         // The unpaid sales of the articles with an open share: exactly what makes up the
@@ -302,7 +309,7 @@ bool Auszahlung::abrechnen(
                                "WHERE Auszahldatum IS NULL AND Artikel IN (%1)")
                     .arg(marks.join(QLatin1Char(','))),
                 values, this))
-            return false;
+            return WriteOutcome::Failed;
     }
     if (beenden) {
         if (!execOrWarn(query, QStringLiteral("UPDATE Vertrag SET Vertragsende = ? WHERE ID = ?"),
@@ -310,17 +317,18 @@ bool Auszahlung::abrechnen(
             || !execOrWarn(query,
                 QStringLiteral("UPDATE Artikel SET EinkaufsPreis = 0 WHERE Vertrag = ?"),
                 { vertrag.vertragNr }, this))
-            return false;
+            return WriteOutcome::Failed;
     } else if (vorbereiten) {
         if (!execOrWarn(query,
                 QStringLiteral("UPDATE Vertrag SET Vertragsende = '-1' WHERE ID = ?"),
                 { vertrag.vertragNr }, this))
-            return false;
+            return WriteOutcome::Failed;
     }
     // The document shows the figures as loaded, before this payout.
     if (!printer.printAuszahlung(vertrag, beenden, vorbereiten))
-        return false;
-    return transaction.commit();
+        return WriteOutcome::Failed;
+    return transaction.commit(voidReceiptNote(vertrag.vertragNr, beenden)) ? WriteOutcome::Stored
+                                                                           : WriteOutcome::Refused;
 }
 
 void Auszahlung::detailAuszahlung()

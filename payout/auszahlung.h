@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/customersearch.h"
+#include "app/sql.h"
 #include "printing/records/auszahlung.h"
 
 #include <QList>
@@ -44,9 +45,9 @@ public slots:
     void openMenuSlot();
 
 private:
-    // Pays out, prepares or ends one contract and prints its document, all or nothing; false
-    // when it did not happen (a box said why).
-    bool abrechnen(
+    // Pays out, prepares or ends one contract and prints its document, all or nothing; a box
+    // says why when it did not happen.
+    WriteOutcome abrechnen(
         const AuszahlungsVertrag &vertrag, bool beenden, bool vorbereiten, ReportPrinter &printer);
     bool ticked(int row, int column) const;
 

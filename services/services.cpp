@@ -559,6 +559,16 @@ void Services::giveBack()
 
 bool Services::printVertr(bool nichtAbgeschlossen)
 {
+    Vertragsdaten vertrag;
+    if (!readVertrag(&vertrag))
+        return false;
+    ReportPrinter printer;
+    printer.parent = this;
+    return printer.printVertrag(vertrag, nichtAbgeschlossen);
+}
+
+bool Services::readVertrag(Vertragsdaten *vertrag)
+{
     const qint64 vertragNr = ui->spinBox_vertr->value();
     QSqlQuery query;
     bool found = false;
@@ -575,16 +585,15 @@ bool Services::printVertr(bool nichtAbgeschlossen)
         return false;
     }
 
-    Vertragsdaten vertrag;
-    vertrag.vertragNr = vertragNr;
-    vertrag.kundeNr = query.value(0).toInt();
+    vertrag->vertragNr = vertragNr;
+    vertrag->kundeNr = query.value(0).toInt();
     if (!query.isNull(8))
-        vertrag.name = query.value(1).toString() + QStringLiteral(", ") + query.value(2).toString()
+        vertrag->name = query.value(1).toString() + QStringLiteral(", ") + query.value(2).toString()
             + QStringLiteral(" (") + query.value(7).toString() + QLatin1Char(')');
-    vertrag.datum = storedDateTime(query.value(3));
-    vertrag.standgebuehr = query.value(4).toDouble();
-    vertrag.laufzeit = query.value(5).toInt();
-    vertrag.ende = storedDateTime(query.value(6));
+    vertrag->datum = storedDateTime(query.value(3));
+    vertrag->standgebuehr = query.value(4).toDouble();
+    vertrag->laufzeit = query.value(5).toInt();
+    vertrag->ende = storedDateTime(query.value(6));
     query.finish();
 
     // The quantities delivered, whatever has been sold or given back since.
@@ -600,13 +609,9 @@ bool Services::printVertr(bool nichtAbgeschlossen)
         a.einkaufsPreis = query.value(1).toDouble();
         a.verkaufsPreis = query.value(2).toDouble();
         a.menge = query.value(3).toInt();
-        vertrag.artikel.append(a);
+        vertrag->artikel.append(a);
     }
-    query.finish();
-
-    ReportPrinter printer;
-    printer.parent = this;
-    return printer.printVertrag(vertrag, nichtAbgeschlossen);
+    return true;
 }
 
 bool Services::printEtikett()
@@ -648,6 +653,16 @@ void Services::deleteArtikel()
         return;
 
     const qint64 vertragNr = ui->spinBox_vertr->value();
+    // The marked copy is the shop's record of the contract that is gone: it is printed only
+    // once the deletion is done and holds the lock its commit needs, so that no other
+    // program can keep the contract after the copy is out. Without a printer nothing is locked.
+    ReportPrinter printer;
+    printer.parent = this;
+    if (!printer.checkDocumentPrinter())
+        return;
+    Transaction transaction(this);
+    if (!transaction.beginExclusive())
+        return;
     // What has been paid out to the consignor is in the books: its sales must stay.
     QSqlQuery query;
     query.prepare(QStringLiteral("SELECT COUNT(*) FROM Verkauf WHERE Auszahldatum IS NOT NULL "
@@ -656,18 +671,16 @@ void Services::deleteArtikel()
     if (!execOrWarn(query, this) || !query.next())
         return;
     if (query.value(0).toInt() > 0) {
+        query.finish();
+        transaction.rollback(); // the box does not hold the database
         Dialogs::critical(this, QStringLiteral("Fehler"),
             QStringLiteral("Vertrag enthält bereits ausgezahlte Verkäufe, löschen nicht möglich!"));
         return;
     }
     query.finish();
 
-    // The marked copy is the shop's record of the contract that is gone.
-    if (!printVertr(true))
-        return;
-
-    Transaction transaction(this);
-    if (!transaction.begin())
+    Vertragsdaten vertrag;
+    if (!readVertrag(&vertrag))
         return;
     for (const char *statement : kLoeschenSql) {
         query.prepare(QString::fromLatin1(statement));
@@ -676,7 +689,12 @@ void Services::deleteArtikel()
             return; // rolled back
     }
     query.finish();
-    if (!transaction.commit())
+    if (!printer.printVertrag(vertrag, true))
+        return;
+    if (!transaction.commit(
+            QStringLiteral("Die gedruckte Kopie von Vertrag %1 ist ungültig: Der Vertrag wurde "
+                           "nicht gelöscht. Bitte vernichten Sie die Kopie.")
+                .arg(vertragNr)))
         return;
     refreshPage();
 }

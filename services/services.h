@@ -7,6 +7,7 @@
 #include <optional>
 
 class Ui_Services;
+struct Vertragsdaten;
 
 // Looking up a concluded contract and working on it: its articles' prices, quantities, texts,
 // category and pictures, reprints and labels, returns to the consignor, deletion and export.
@@ -66,6 +67,9 @@ private:
     // gone). False after "SQL-Fehler".
     bool writeArticle(qint64 id, const QStringList &columns, const QVariantList &values,
         QVariantList *before = nullptr);
+    // The contract dialled as its documents show it, with the articles delivered; false when
+    // it cannot be read or no contract is dialled (the user has been told).
+    bool readVertrag(Vertragsdaten *vertrag);
     // Writes one column of the article dialled and confirms it; false after "SQL-Fehler".
     bool changeArticle(const char *column, const QVariant &value, const QString &message);
     // The 23 widgets that change an article or give pieces back; the return pair apart.

@@ -1200,6 +1200,70 @@ private slots:
             check(table(page, c.table));
     }
 
+    // A list refilled with fewer and smaller rows is sized as it is in a program just
+    // started, whatever it showed before: its columns, its captions' height, its scrolling.
+    void listsSizedAsFreshAfterLargerOnes_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < listCases().size(); ++i) {
+            // The details dialog is made anew for every showing.
+            if (QLatin1String(listCases().at(i).name) != QLatin1String("payout details"))
+                QTest::newRow(listCases().at(i).name) << i;
+        }
+    }
+    void listsSizedAsFreshAfterLargerOnes()
+    {
+        QFETCH(int, index);
+        const ListCase &c = listCases().at(index);
+        // What the staff see of the list: each column's width, the header's height and how
+        // far the list scrolls sideways; with long lists before, those of the long ones too.
+        QList<int> longSeen;
+        const auto sizes = [&](bool longListsBefore) {
+            QList<int> seen;
+            Shell s;
+            ShopFixture shop;
+            if (longListsBefore)
+                writeLongLists(shop);
+            if (QTest::currentTestFailed() || !startOnScreen(s)
+                || !enter(s, c.key, c.page, c.gated))
+                return seen;
+            const auto look = [&](QTableWidget *list) {
+                settle();
+                seen.clear();
+                for (int col = 0; col < list->columnCount(); ++col)
+                    seen << list->columnWidth(col);
+                seen << list->horizontalHeader()->height()
+                     << list->horizontalScrollBar()->maximum();
+            };
+            const auto open = [&] {
+                if (c.open)
+                    c.open(*s.page(c.page), look);
+                else
+                    look(table(*s.page(c.page), c.table));
+            };
+            open();
+            if (!longListsBefore)
+                return seen;
+            longSeen = seen;
+            if (!s.toMenu())
+                return QList<int>();
+            for (const char *statement :
+                { "DELETE FROM Verkauf WHERE Artikel IN (SELECT ID FROM Artikel WHERE Vertrag > "
+                  "1000)",
+                    "DELETE FROM Artikel WHERE Vertrag > 1000",
+                    "DELETE FROM Vertrag WHERE ID > 1000", "DELETE FROM Kunde WHERE ID > 1000" })
+                TestWorkdir::exec(statement);
+            seen.clear();
+            if (enter(s, c.key, c.page, c.gated))
+                open();
+            return seen;
+        };
+        const QList<int> fresh = sizes(false);
+        QVERIFY(!fresh.isEmpty());
+        QCOMPARE(sizes(true), fresh);
+        QVERIFY(longSeen != fresh);
+    }
+
     // On the expired list a usual name and a usual telephone number show whole beside the
     // longest figures: names up to 25 characters with numbers up to 20. Only a longer name or
     // number is cut, whole in its tool tip, and the list never scrolls sideways: the end of

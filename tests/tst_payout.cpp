@@ -6,6 +6,7 @@
 #include "support/windowdriver.h"
 
 #include <QMap>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -406,6 +407,49 @@ private slots:
         QVERIFY(!payoutDates().value(newSale).isEmpty());
         QCOMPARE(printedTexts(p.dir).size(), 2);
         QCOMPARE(dialogLog(), QStringList());
+    }
+
+    // The contracts of a customer with a small open amount, shown after those of one with
+    // 109,716,182.00 €, take the widths they take in a fresh program: all eight columns in
+    // sight at 1280 pixels, "Vertrag Beenden" too.
+    void smallCustomerAfterALargeOneAsFresh()
+    {
+        // The payout table's column widths, and how far it scrolls sideways, once the
+        // customers have been shown in turn in a program just started.
+        const auto widthsAfter = [](const QStringList &kunden) {
+            Shell s;
+            ShopFixture shop;
+            addContracts(shop);
+            TestWorkdir::exec(QString("INSERT INTO Vertrag (ID, Kunde, DateTime, Standgebuehr, "
+                                      "Laufzeit) VALUES (106, 15, '%1', 5, 90)")
+                                  .arg(shop.stamp(5, QTime(10, 0))));
+            TestWorkdir::exec("INSERT INTO Artikel (ID, Vertrag, Bezeichnung, EinkaufsPreis, "
+                              "VerkaufsPreis, EinkaufsMenge) VALUES (12, 106, 'Sammlung', "
+                              "109716182, 150000000, 1)");
+            TestWorkdir::exec(QString("INSERT INTO Verkauf (DateTime, EinkaufsPreis, "
+                                      "VerkaufsPreis, VerkaufsMenge, Artikel) VALUES ('%1', "
+                                      "109716182, 150000000, 1, 12)")
+                                  .arg(shop.stamp(1, QTime(10, 0))));
+            QList<int> widths;
+            if (!s.start())
+                return widths;
+            s.window->showNormal();
+            s.window->resize(1280, 1000);
+            if (!s.enter(Qt::Key_4, "swSellout"))
+                return widths;
+            for (const QString &kunde : kunden)
+                type(s.field("swSellout", "lineEditKNR"), kunde);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            const auto *list = s.field<QTableWidget>("swSellout", "tableWidget");
+            for (int c = 0; c < list->columnCount(); ++c)
+                widths << list->columnWidth(c);
+            return widths << list->horizontalScrollBar()->maximum();
+        };
+        const QList<int> fresh = widthsAfter({ "1" });
+        QCOMPARE(fresh.size(), 9);
+        QCOMPARE(fresh.last(), 0);
+        QCOMPARE(widthsAfter({ "15", "1" }), fresh);
     }
 
     // --- detail dialog ------------------------------------------------------------------

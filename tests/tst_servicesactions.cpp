@@ -446,9 +446,10 @@ private slots:
             << QStringList { password, question,
                    "Critical|Fehler|Bitte einen Vertragsdrucker auswählen!" }
             << 0 << false;
+        // The marked copy says the contract is gone: none while it stays.
         QTest::newRow("a delete that fails")
             << 103 << QVariantList { "geheim", yes } << true << "Artikel"
-            << QStringList { password, question } << 1 << false;
+            << QStringList { password, question } << 0 << false;
         QTest::newRow("Yes") << 103 << QVariantList { "geheim", yes } << true << QString()
                              << QStringList { password, question } << 1 << true;
         QTest::newRow("Yes, no articles")
