@@ -218,11 +218,8 @@ bool Transaction::commit(const QString &failureNote)
         observeWrite(false);
         return true;
     }
-    if (failureNote.isEmpty())
-        showSqlError(error, m_parent);
-    else
-        Dialogs::warning(m_parent, QStringLiteral("SQL-Fehler"),
-            failureNote + QStringLiteral("\n\n") + sqlErrorText(error));
+    showSqlError(
+        error, m_parent, failureNote.isEmpty() ? QString() : failureNote + QStringLiteral("\n\n"));
     rollback();
     return false;
 }
