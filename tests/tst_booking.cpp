@@ -229,6 +229,36 @@ private slots:
         QVERIFY(t.artikel()->hasFocus());
     }
 
+    // A box that shows nothing books nothing, although it still holds its last value:
+    // Return reaches "Bestätigen" before the box reads its text.
+    void emptiedBoxBooksNothing_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("quantity emptied") << "spinBoxAnzahl"
+                                          << "";
+        QTest::newRow("quantity above the stock, refused") << "spinBoxAnzahl"
+                                                           << "9";
+        QTest::newRow("price emptied") << "doubleSpinBoxPreis"
+                                       << "";
+    }
+    void emptiedBoxBooksNothing()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        Till t;
+        QVERIFY(t.enter());
+        const int before = salesCount();
+        t.select(Shop::vertragLaufend, Shop::lampe.nr);
+        auto *field = child<QAbstractSpinBox>(t.page, qPrintable(box));
+        field->setFocus();
+        type(field, typed);
+        QCOMPARE(field->text().trimmed(), box == "doubleSpinBoxPreis" ? QString("€") : QString());
+        QVERIFY(t.confirm());
+        QCOMPARE(dialogLog(), QStringList("Warning|Warnung|Bitte alle Felder ausfüllen!"));
+        QCOMPARE(salesCount(), before);
+    }
+
     // --- write-off ----------------------------------------------------------------------
 
     void writeOff_data()
