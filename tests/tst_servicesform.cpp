@@ -149,8 +149,10 @@ private slots:
         addPropertyRow("spinBox_lm", "suffix", QString(" Stk."));
         addPropertyRow("spinBox_given_back", "minimum", 0);
         addPropertyRow("spinBox_given_back", "maximum", 99999);
+        // Every price the intake can store.
         for (const char *price : { "doubleSpinBoxEk", "doubleSpinBoxVk" }) {
-            addPropertyRow(price, "maximum", 99999.0);
+            addPropertyRow(price, "minimum", 0.0);
+            addPropertyRow(price, "maximum", 1000000.0);
             addPropertyRow(price, "decimals", 2);
             addPropertyRow(price, "suffix", QString(" €"));
         }
