@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/dialogs.h"
+#include "app/moneyfield.h"
 #include "app/numbers.h"
 #include "app/pricerule.h"
 #include "app/sql.h"
@@ -159,6 +160,8 @@ static void showValue(QWidget *widget, const QString &value, bool stored)
 {
     if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
         spin->setValue(QVariant(value).toInt());
+    } else if (auto *money = qobject_cast<MoneyField *>(widget)) {
+        money->setValue(readNumber(value));
     } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         edit->setText(value);
     } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
@@ -390,6 +393,8 @@ static QString storedText(QWidget *widget)
 {
     if (auto *spin = qobject_cast<QSpinBox *>(widget))
         return QString::number(spin->value());
+    if (auto *money = qobject_cast<MoneyField *>(widget))
+        return QString::number(money->value(), 'f', money->decimals());
     if (auto *edit = qobject_cast<QLineEdit *>(widget))
         return edit->text();
     if (auto *check = qobject_cast<QCheckBox *>(widget))

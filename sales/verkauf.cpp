@@ -429,11 +429,15 @@ void Verkauf::sell(QDateTime dateTime, int count, double sellPrice, bool *return
     if (sellPrice > 0)
         ui->doubleSpinBoxPreis->setValue(sellPrice);
 
+    // "Bestätigen" is a window shortcut and comes before the box has read its text: an empty
+    // box still holds its last value, which it must not book.
+    const bool priceShown = austragen || ui->doubleSpinBoxPreis->hasAcceptableInput();
     QString refusal;
     if (bestand == 0)
         refusal = QStringLiteral("Kein Bestand!");
     else if (ui->spinBoxVertrag->value() == 0 || ui->spinBoxArtikel->value() == 0
-        || ui->spinBoxAnzahl->value() < 1)
+        || ui->spinBoxAnzahl->value() < 1 || !ui->spinBoxAnzahl->hasAcceptableInput()
+        || !priceShown)
         refusal = QStringLiteral("Bitte alle Felder ausfüllen!");
     else if (austragen && (!vertragBeendet || bestand == -1))
         refusal
@@ -456,7 +460,7 @@ void Verkauf::sell(QDateTime dateTime, int count, double sellPrice, bool *return
     const bool owed = !(vertragBeendet || barkauf || austragen || bestand == -1);
     QString key;
     if (!insertSale(when, owed ? einkaufsPreis : 0.0,
-            austragen ? 0.0 : ui->doubleSpinBoxPreis->value(), ui->spinBoxAnzahl->value(),
+            austragen ? 0.0 : ui->doubleSpinBoxPreis->amount(), ui->spinBoxAnzahl->value(),
             bestand == -1 ? -1 : artikelId, &key))
         return; // not booked: the entry stays for another try
 

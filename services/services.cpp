@@ -294,8 +294,8 @@ bool Services::showArticle(int position)
     ui->pushButtonImageDialog->setEnabled(!images.isEmpty());
     showNextImage();
 
-    ui->doubleSpinBoxEk->setValue(query.value(2).toDouble());
-    ui->doubleSpinBoxVk->setValue(query.value(3).toDouble());
+    ui->doubleSpinBoxEk->showAmount(query.value(2).toDouble());
+    ui->doubleSpinBoxVk->showAmount(query.value(3).toDouble());
 
     const int geliefert = query.value(1).toInt();
     const int verkauft = query.value(9).toInt();
@@ -447,8 +447,9 @@ void Services::changeKategorie()
 
 void Services::changePrice()
 {
-    const double vk = ui->doubleSpinBoxVk->value();
-    const double ek = ui->doubleSpinBoxEk->value();
+    // A price not typed over is written back as stored, not as the box rounds it.
+    const double vk = ui->doubleSpinBoxVk->amount();
+    const double ek = ui->doubleSpinBoxEk->amount();
     const std::optional<qint64> id = chosenArticle();
     QVariantList alt;
     // Written in any case, so that what the boxes show is what is stored.
@@ -628,7 +629,7 @@ bool Services::printEtikett()
     return printer.printEtikett(
         QDate::fromString(ui->lineEdit_datetime->text(), QStringLiteral("dd.MM.yyyy")),
         ui->spinBox_vertr->value(), position, ui->lineEdit_bz->text(),
-        ui->doubleSpinBoxVk->value());
+        ui->doubleSpinBoxVk->amount());
 }
 
 void Services::deleteArtikel()

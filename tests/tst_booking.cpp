@@ -133,6 +133,13 @@ private slots:
         QTest::newRow("price at full precision")
             << none << 102 << 3 << none << "12345,67" << false << -1 << -1.0
             << QVariantList { 10.0, 12345.67, 1, Shop::lampe.id };
+        // As the lists show money: a German spin box took the point for thousands (450.00).
+        QTest::newRow("price typed with a point")
+            << none << 102 << 1 << none << "4.50" << false << -1 << -1.0
+            << QVariantList { 4.5, 4.5, 1, Shop::jacke.id };
+        QTest::newRow("price with thousands")
+            << none << 102 << 3 << none << "1.234,56" << false << -1 << -1.0
+            << QVariantList { 10.0, 1234.56, 1, Shop::lampe.id };
         const QString threeLamps = "UPDATE Artikel SET EinkaufsMenge = 3 WHERE ID = 7";
         QTest::newRow("count above the stock")
             << threeLamps << 102 << 3 << none << none << true << 5 << -1.0
@@ -220,6 +227,36 @@ private slots:
         QCOMPARE(t.artikel()->value(), artikel);
         QCOMPARE(t.label("labelBezeichnung"), name);
         QVERIFY(t.artikel()->hasFocus());
+    }
+
+    // A box that shows nothing books nothing, although it still holds its last value:
+    // Return reaches "Bestätigen" before the box reads its text.
+    void emptiedBoxBooksNothing_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("quantity emptied") << "spinBoxAnzahl"
+                                          << "";
+        QTest::newRow("quantity above the stock, refused") << "spinBoxAnzahl"
+                                                           << "9";
+        QTest::newRow("price emptied") << "doubleSpinBoxPreis"
+                                       << "";
+    }
+    void emptiedBoxBooksNothing()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        Till t;
+        QVERIFY(t.enter());
+        const int before = salesCount();
+        t.select(Shop::vertragLaufend, Shop::lampe.nr);
+        auto *field = child<QAbstractSpinBox>(t.page, qPrintable(box));
+        field->setFocus();
+        type(field, typed);
+        QCOMPARE(field->text().trimmed(), box == "doubleSpinBoxPreis" ? QString("€") : QString());
+        QVERIFY(t.confirm());
+        QCOMPARE(dialogLog(), QStringList("Warning|Warnung|Bitte alle Felder ausfüllen!"));
+        QCOMPARE(salesCount(), before);
     }
 
     // --- write-off ----------------------------------------------------------------------

@@ -137,18 +137,36 @@ private slots:
         QCOMPARE(menu.count(), 1);
     }
 
+    // Typed as the clerk reads money elsewhere, with a point, or the German way.
+    void amountsAreStoredAtFullPrecision_data()
+    {
+        QTest::addColumn<QString>("typedEk");
+        QTest::addColumn<QString>("typedVk");
+        QTest::addColumn<double>("ek");
+        QTest::addColumn<double>("vk");
+        QTest::newRow("commas") << "12345,67"
+                                << "23456,78" << 12345.67 << 23456.78;
+        QTest::newRow("points") << "12.50"
+                                << "99.9" << 12.5 << 99.9;
+        QTest::newRow("thousands") << "1.234,56"
+                                   << "123.456" << 1234.56 << 123456.0;
+    }
     void amountsAreStoredAtFullPrecision()
     {
+        QFETCH(QString, typedEk);
+        QFETCH(QString, typedVk);
+        QFETCH(double, ek);
+        QFETCH(double, vk);
         TestWorkdir dir;
         TestWorkdir::setPrinters();
         Anlieferung page;
         QVERIFY(enter(page));
         typeCustomer(page, "Meier", "Anna");
-        addArticle(page, "Klavier", 1, "12345,67", "23456,78");
+        addArticle(page, "Klavier", 1, typedEk, typedVk);
         click(button(page, "pushButton_einkauf"));
-        QCOMPARE(TestWorkdir::scalar("SELECT Standgebuehr FROM Vertrag").toDouble(), -12345.67);
-        QCOMPARE(TestWorkdir::scalar("SELECT EinkaufsPreis FROM Artikel").toDouble(), 12345.67);
-        QCOMPARE(TestWorkdir::scalar("SELECT VerkaufsPreis FROM Artikel").toDouble(), 23456.78);
+        QCOMPARE(TestWorkdir::scalar("SELECT Standgebuehr FROM Vertrag").toDouble(), -ek);
+        QCOMPARE(TestWorkdir::scalar("SELECT EinkaufsPreis FROM Artikel").toDouble(), ek);
+        QCOMPARE(TestWorkdir::scalar("SELECT VerkaufsPreis FROM Artikel").toDouble(), vk);
     }
 
     void refusalsStoreNothing_data()

@@ -481,6 +481,7 @@ private slots:
         QTest::newRow("0.50 half up") << defaults << "0,50" << 1.3;
         QTest::newRow("1.00") << defaults << "1,00" << 2.5;
         QTest::newRow("1.50") << defaults << "1,50" << 3.3;
+        QTest::newRow("1.50 typed with a point") << defaults << "1.50" << 3.3;
         QTest::newRow("5.00 on the threshold") << defaults << "5,00" << 11.0;
         QTest::newRow("5.01 above it") << defaults << "5,01" << 10.5;
         QTest::newRow("100.00") << defaults << "100" << 140.0;

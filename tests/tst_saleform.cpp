@@ -43,7 +43,7 @@ private slots:
             { "label_4", "QLabel", "gridLayout_2", 5, 0, 1, 1, "Bestand:", 16 },
             { "labelBestand", "QLabel", "gridLayout_2", 5, 1, 1, 1, "0" },
             { "label_6", "QLabel", "gridLayout_2", 6, 0, 1, 1, "Verkaufspreis:", 16 },
-            { "doubleSpinBoxPreis", "QDoubleSpinBox", "gridLayout_2", 6, 1, 1, 1 },
+            { "doubleSpinBoxPreis", "MoneyField", "gridLayout_2", 6, 1, 1, 1 },
             { "label_3", "QLabel", "gridLayout_2", 7, 0, 1, 1, "Anzahl verkauft:", 16 },
             { "spinBoxAnzahl", "QSpinBox", "gridLayout_2", 7, 1, 1, 1 },
             { "label_7", "QLabel", "gridLayout_2", 8, 0, 1, 1, "neuer Bestand:", 16 },

@@ -1,3 +1,4 @@
+#include "app/numbers.h"
 #include "printing/csvexport.h"
 #include "support/pictures.h"
 #include "support/printhelpers.h"
@@ -240,6 +241,64 @@ private slots:
             VERIFY_CONTAINS(label, "7.50 €");
             VERIFY_CONTAINS(label, "Kochbuch");
         }
+    }
+
+    // A piano as the fourth article of the running contract, at prices the old boxes (up to
+    // 99,999) cut: each price shows whole, and the change and the label use what is stored
+    // unless the clerk typed a new one.
+    void storedPricesStayUnlessTyped_data()
+    {
+        QTest::addColumn<QString>("prices"); // EK and VK as the table holds them
+        QTest::addColumn<QString>("shown"); // what the two boxes show
+        QTest::addColumn<QString>("typedVk"); // empty: nothing typed
+        QTest::addColumn<double>("ek"); // stored after "Preise übernehmen"
+        QTest::addColumn<double>("vk");
+        QTest::newRow("EK 150,000, VK 250,000 to 260,000") << "150000, 250000"
+                                                           << "150000.00 €|250000.00 €"
+                                                           << "260000" << 150000.0 << 260000.0;
+        QTest::newRow("the sixth digit of a sale price") << "99999.99, 120000"
+                                                         << "99999.99 €|120000.00 €"
+                                                         << "140000,00" << 99999.99 << 140000.0;
+        QTest::newRow("a purchase price finer than cents") << "12.345, 30"
+                                                           << "12.35 €|30.00 €"
+                                                           << "35.50" << 12.345 << 35.5;
+        QTest::newRow("nothing typed, beyond the boxes")
+            << "2000000, 3000000"
+            << "1000000.00 €|1000000.00 €" << QString() << 2000000.0 << 3000000.0;
+    }
+    void storedPricesStayUnlessTyped()
+    {
+        QFETCH(QString, prices);
+        QFETCH(QString, shown);
+        QFETCH(QString, typedVk);
+        QFETCH(double, ek);
+        QFETCH(double, vk);
+        ServiceDesk desk;
+        TestWorkdir::setPrinters();
+        TestWorkdir::exec("INSERT INTO Artikel (ID, Vertrag, Bezeichnung, EinkaufsPreis, "
+                          "VerkaufsPreis, EinkaufsMenge) VALUES (20, 102, 'Flügel', "
+            + prices + ", 1)");
+        QVERIFY(desk.enter());
+        desk.choose(ShopFixture::vertragLaufend, 4);
+        auto *ekBox = pages::money(desk.page, "doubleSpinBoxEk");
+        auto *vkBox = pages::money(desk.page, "doubleSpinBoxVk");
+        QCOMPARE(ekBox->text() + "|" + vkBox->text(), shown);
+        if (!typedVk.isEmpty())
+            ServiceDesk::typeInto(vkBox, typedVk);
+        desk.click("pushButtonChangePrice");
+        // A new sale price means new labels; the purchase price, and with it the contract,
+        // stays.
+        const QString labels
+            = "Information|Information|Preis ändern erfolgreich.\nEtiketten werden ausgedruckt.";
+        QCOMPARE(dialogLog(), typedVk.isEmpty() ? QStringList() : QStringList { labels });
+        QCOMPARE(stored("EinkaufsPreis", 20).toDouble(), ek);
+        QCOMPARE(stored("VerkaufsPreis", 20).toDouble(), vk);
+        QCOMPARE(printedTexts(desk.dir).size(), typedVk.isEmpty() ? 0 : 1);
+
+        desk.click("pushButtonEtikett");
+        const QStringList printed = printedTexts(desk.dir);
+        QVERIFY(!printed.isEmpty());
+        VERIFY_CONTAINS(printed.last(), euroText(vk));
     }
 
     void quantityChange()

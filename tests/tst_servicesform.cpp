@@ -58,9 +58,9 @@ const QList<FormCell> kCells = {
     { "label_5", "QLabel", "gridLayout_2", 3, 0, 1, 1, "Bestand:", 16 },
     { "lineEdit_bs", "QLineEdit", "gridLayout_2", 3, 1, 1, 1, "", 0, kDisabled },
     { "label_6", "QLabel", "gridLayout_2", 4, 0, 1, 1, "Einkaufspreis:", 16 },
-    { "doubleSpinBoxEk", "QDoubleSpinBox", "gridLayout_2", 4, 1, 1, 1, nullptr, 0, kDisabled },
+    { "doubleSpinBoxEk", "MoneyField", "gridLayout_2", 4, 1, 1, 1, nullptr, 0, kDisabled },
     { "label_9", "QLabel", "gridLayout_2", 5, 0, 1, 1, "Verkaufspreis:", 16 },
-    { "doubleSpinBoxVk", "QDoubleSpinBox", "gridLayout_2", 5, 1, 1, 1, nullptr, 0, kDisabled },
+    { "doubleSpinBoxVk", "MoneyField", "gridLayout_2", 5, 1, 1, 1, nullptr, 0, kDisabled },
     { "pushButtonChangePrice", "QPushButton", "gridLayout_2", 4, 2, 2, 1, "Preise übernehmen", 12,
         kDisabled },
     { "frame_3", "QFrame", "gridLayout", 10, 2, 1, 3 },
@@ -149,8 +149,10 @@ private slots:
         addPropertyRow("spinBox_lm", "suffix", QString(" Stk."));
         addPropertyRow("spinBox_given_back", "minimum", 0);
         addPropertyRow("spinBox_given_back", "maximum", 99999);
+        // Every price the intake can store.
         for (const char *price : { "doubleSpinBoxEk", "doubleSpinBoxVk" }) {
-            addPropertyRow(price, "maximum", 99999.0);
+            addPropertyRow(price, "minimum", 0.0);
+            addPropertyRow(price, "maximum", 1000000.0);
             addPropertyRow(price, "decimals", 2);
             addPropertyRow(price, "suffix", QString(" €"));
         }

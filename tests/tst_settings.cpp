@@ -235,7 +235,7 @@ private slots:
         QVERIFY(s.enter());
         QCOMPARE(s.w<QSpinBox>("spinBox_laufz")->value(), 99);
         QCOMPARE(s.w<QSpinBox>("spinBox_standg")->value(), 0);
-        QCOMPARE(s.w<QSpinBox>("spinBox_max_standg")->value(), 0);
+        QCOMPARE(s.w<MoneyField>("spinBox_max_standg")->value(), 0.0);
         QVERIFY(!s.w<QCheckBox>("checkBoxPrintFormat")->isChecked());
         QCOMPARE(s.w<QLineEdit>("lineEdit_pw")->text(), QString(" Geheim "));
         QCOMPARE(s.w<QLineEdit>("lineEdit_pw")->echoMode(), QLineEdit::Normal);

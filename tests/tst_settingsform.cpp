@@ -63,7 +63,7 @@ const QList<FormCell> kCells = {
     { "label_8", "QLabel", "gridLayout", 2, 0, 1, 1, "Zeitraum für angezeigte Verkäufe:", 14 },
     { "spinBox_standg", "QSpinBox", "gridLayout", 4, 1, 1, 3 },
     { "label_7", "QLabel", "gridLayout", 17, 0, 1, 1, "Master Passwort:", 14 },
-    { "spinBox_max_standg", "QSpinBox", "gridLayout", 5, 1, 1, 3 },
+    { "spinBox_max_standg", "MoneyField", "gridLayout", 5, 1, 1, 3 },
     { "label_15", "QLabel", "gridLayout", 0, 0, 1, 1, "Einstellungen", 18 },
     { "lineEdit_upload", "QLineEdit", "gridLayout", 20, 1, 1, 3, "" },
     { "label_23", "QLabel", "gridLayout", 11, 0, 1, 1, "Etiketten Größe (normal 0):", 14 },
@@ -131,6 +131,7 @@ private slots:
             addPropertyRow(spin.first, "suffix", QString::fromUtf8(spin.second));
             addPropertyRow(spin.first, "prefix", QString());
         }
+        addPropertyRow("spinBox_max_standg", "decimals", 0); // whole euros
         for (const char *name : { "lineEdit_pw", "lineEdit_mpw" })
             addPropertyRow(name, "echoMode", int(QLineEdit::Normal));
         for (const char *day : { "lineEdit_Mo", "lineEdit_Di", "lineEdit_Mi", "lineEdit_Do",
@@ -183,7 +184,7 @@ private slots:
         for (QComboBox *box : page.findChildren<QComboBox *>())
             QCOMPARE(box->count(), 0);
         for (QLineEdit *edit : page.findChildren<QLineEdit *>())
-            if (!qobject_cast<QSpinBox *>(edit->parentWidget()))
+            if (!qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
                 QCOMPARE(edit->text(), QString());
         QCOMPARE(page.findChild<QSpinBox *>("spinBox_laufz")->text(), QString("0 Tage"));
     }

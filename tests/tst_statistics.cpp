@@ -174,9 +174,10 @@ private slots:
         QVERIFY(!stock->tabKeyNavigation());
         QCOMPARE(stock->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
 
-        auto *spin = child<QSpinBox>(page, "spinBoxAbPreis");
-        QCOMPARE(spin->minimum(), 0);
-        QCOMPARE(spin->maximum(), 999999999);
+        auto *spin = child<MoneyField>(page, "spinBoxAbPreis");
+        QCOMPARE(spin->minimum(), 0.0);
+        QCOMPARE(spin->maximum(), 999999999.0);
+        QCOMPARE(spin->decimals(), 0); // whole euros
         QCOMPARE(spin->suffix(), QString(" €"));
         QCOMPARE(spin->prefix(), QString());
         auto *combo = child<QComboBox>(page, "comboBoxVertraege");

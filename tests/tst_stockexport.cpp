@@ -215,6 +215,8 @@ private slots:
             << 2 << "0" << QStringList { "laufend", "billig", "leer", "vorbereitet", "verwaist" };
         QTest::newRow("from 10 euros")
             << 1 << "10" << QStringList { "laufend", "leer", "vorbereitet", "beendet", "verwaist" };
+        // Whole euros: "9.99" is none, and never 999; the field keeps the 9 it could read.
+        QTest::newRow("from 9.99 euros") << 1 << "9.99" << all;
     }
 
     // Running: Vertragsende NULL, '' or -1, and an article whose contract row is gone.
@@ -238,7 +240,7 @@ private slots:
         StatisticsPage p;
         p.calculate(at("2026-03-09 00:00:00"), at("2026-03-10 00:00:00"));
         TestWorkdir::exec("DELETE FROM Vertrag WHERE ID = 5");
-        pages::type(child<QSpinBox>(p.page, "spinBoxAbPreis"), minimum);
+        pages::type(pages::money(p.page, "spinBoxAbPreis"), minimum);
         child<QComboBox>(p.page, "comboBoxVertraege")->setCurrentIndex(choice);
         exportTo(p, wd.path("bestand.csv"));
         QCOMPARE(names(readFile(wd.path("bestand.csv"))), written);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "app/moneyfield.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -37,9 +38,9 @@ inline QLineEdit *edit(QWidget &p, const char *name)
 {
     return child<QLineEdit>(p, name);
 }
-inline QDoubleSpinBox *money(QWidget &p, const char *name)
+inline MoneyField *money(QWidget &p, const char *name)
 {
-    return child<QDoubleSpinBox>(p, name);
+    return child<MoneyField>(p, name);
 }
 inline QSpinBox *spin(QWidget &p, const char *name)
 {

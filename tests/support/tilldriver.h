@@ -56,7 +56,7 @@ struct Till
     QSpinBox *vertrag() { return pages::spin(page, "spinBoxVertrag"); }
     QSpinBox *artikel() { return pages::spin(page, "spinBoxArtikel"); }
     QSpinBox *anzahl() { return pages::spin(page, "spinBoxAnzahl"); }
-    QDoubleSpinBox *preis() { return pages::money(page, "doubleSpinBoxPreis"); }
+    MoneyField *preis() { return pages::money(page, "doubleSpinBoxPreis"); }
     QLineEdit *code() { return pages::edit(page, "lineEditBarcode"); }
     QTableWidget *list() { return pages::child<QTableWidget>(page, "tableWidgetVerkauf"); }
     QString label(const char *name) { return pages::child<QLabel>(page, name)->text(); }
