@@ -1296,6 +1296,53 @@ private slots:
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(2));
     }
 
+    // A damaged file that another program holds in WAL mode cannot be switched back to the
+    // rollback journal: SQLite would not notice the rename there, and the other program's next
+    // commit would go into the old file. Nothing is replaced, and the box says why.
+    void damagedFileInWalModeIsKept()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        const ShopFixture shop;
+        TestWorkdir::setSetting("MasterPasswort", "Chef");
+        s.key("6");
+        const QString backup = s.dir.path("alt.sqlite");
+        Dialogs::setNextAnswer(backup);
+        clickOn(s, "pushButtonSichern");
+        QSqlDatabase::database().close();
+        SqliteTool other(s.dir.path("db.sqlite"));
+        QVERIFY(other.run(".output /dev/null\nPRAGMA journal_mode = WAL;\nSELECT COUNT(*) FROM "
+                          "Kunde;\n.output stdout"));
+        // The list of tables on the first page spoilt, the header whole.
+        {
+            QFile live(s.dir.path("db.sqlite"));
+            QVERIFY(live.open(QIODevice::ReadWrite) && live.seek(100)
+                && live.write(QByteArray(3996, 'U')) == 3996);
+        }
+        struct stat before;
+        QVERIFY(::stat(QFile::encodeName(s.dir.path("db.sqlite")), &before) == 0);
+
+        s.key("6");
+        Dialogs::takeRecords();
+        Dialogs::setNextAnswer(s.dir.path("vorher.sqlite"));
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(QMessageBox::Yes);
+        Dialogs::setNextAnswer(backup);
+        Dialogs::setNextAnswer("Chef");
+        clickOn(s, "pushButtonWiederherstellen");
+        const QStringList log = dialogLog();
+        QCOMPARE(log.value(2).section('\n', 0, 0),
+            QString("Question|Warnung|Die Datenbank ist beschädigt und konnte nicht gesichert "
+                    "werden."));
+        QVERIFY2(log.last().startsWith("Critical|Fehler|Daten wurden nicht wiederhergestellt.\n"),
+            qPrintable(log.last()));
+        QVERIFY2(log.last().contains("WAL-Modus"), qPrintable(log.last()));
+        QCOMPARE(s.page(), QString("swBackup"));
+        struct stat after;
+        QVERIFY(::stat(QFile::encodeName(s.dir.path("db.sqlite")), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+    }
+
     // A damaged database cannot be backed up, yet it is what a restore is for: after the
     // failed backup the user decides whether it is replaced. With the settings damaged the
     // master password cannot be read, at the entry nor at the press: the one of the chosen

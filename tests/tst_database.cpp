@@ -241,6 +241,27 @@ private slots:
         QVERIFY(!query.exec("INSERT INTO Verkauf (DateTime, Artikel) VALUES "
                             "('2026-01-01 10:00:00.000', 2)"));
     }
+
+    // A short wait gives the connection back the wait it had, so that one inside a caller's
+    // neither shortens nor lengthens the caller's.
+    void lockWaitGivesBackTheConnectionsWait()
+    {
+        TestWorkdir dir;
+        QVERIFY(QSqlQuery().exec("PRAGMA busy_timeout = 1234"));
+        {
+            const LockWait wait(QSqlDatabase::database(), 200);
+            const LockWait inner(QSqlDatabase::database(), 100); // part of the outer one
+            ScopedConnection other(QStringLiteral("other"));
+            QVERIFY(QSqlQuery(other.db()).exec("PRAGMA busy_timeout = 321"));
+            {
+                const LockWait otherWait(other.db(), 100);
+            }
+            QSqlQuery timeout(other.db());
+            QVERIFY(timeout.exec("PRAGMA busy_timeout") && timeout.next());
+            QCOMPARE(timeout.value(0).toInt(), 321);
+        }
+        QCOMPARE(TestWorkdir::scalar("PRAGMA busy_timeout"), QVariant(1234));
+    }
 };
 
 QTEST_MAIN(TestDatabase)

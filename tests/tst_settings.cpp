@@ -938,18 +938,24 @@ private slots:
         QCOMPARE(storedRules(), QStringList({ "0|*|2.5", "10|+|6", "20|x|3", "30|*|2" }));
     }
 
-    // What the page could not read it never writes back: saving stores nothing and says so,
-    // and leaving asks nothing.
-    void unreadableRulesAreLeftAlone()
+    // What the page could not read it never writes back: its entry stops at the first table
+    // it cannot read, saving stores nothing and says so, and leaving asks nothing.
+    void unreadableTablesAreLeftAlone_data()
     {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("the rules") << "Verkaufspreis";
+        QTest::newRow("the settings") << "Systemdaten";
+    }
+    void unreadableTablesAreLeftAlone()
+    {
+        QFETCH(QString, table);
         SettingsPage s;
-        TestWorkdir::exec("ALTER TABLE Verkaufspreis RENAME TO Preise");
+        TestWorkdir::exec("ALTER TABLE " + table + " RENAME TO Unlesbar");
         QVERIFY(!s.page.refreshPage());
         QCOMPARE(dialogLog().size(), 1);
         QVERIFY(dialogLog().at(0).startsWith("Warning|SQL-Fehler|"));
         QCOMPARE(s.table()->rowCount(), 0);
-        QCOMPARE(s.table()->horizontalHeaderItem(1)->text(), QString("Einkaufspreis in €"));
-        TestWorkdir::exec("ALTER TABLE Preise RENAME TO Verkaufspreis");
+        TestWorkdir::exec("ALTER TABLE Unlesbar RENAME TO " + table);
         const QMap<QString, QString> before = settingsTable();
         Dialogs::takeRecords();
         type(s.w("lineEdit_stadt"), "Neustadt");
