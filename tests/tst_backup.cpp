@@ -276,6 +276,24 @@ void addCustomers(int count)
             .arg(count));
 }
 
+// The small shop, with its master password (invalid: no row) and that many more customers,
+// backed up from the backup page to "alt.sqlite" in the working folder, whose path it gives.
+QString backedUpShop(Shell &s, const QVariant &masterPasswort, int customers = 0)
+{
+    const ShopFixture shop;
+    if (customers > 0)
+        addCustomers(customers);
+    if (masterPasswort.isValid())
+        TestWorkdir::setSetting("MasterPasswort", masterPasswort.toString());
+    else
+        TestWorkdir::removeSetting("MasterPasswort");
+    s.key("6");
+    const QString backup = s.dir.path("alt.sqlite");
+    Dialogs::setNextAnswer(backup);
+    clickOn(s, "pushButtonSichern");
+    return backup;
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -1303,12 +1321,7 @@ private slots:
     {
         Shell s;
         QVERIFY(s.start());
-        const ShopFixture shop;
-        TestWorkdir::setSetting("MasterPasswort", "Chef");
-        s.key("6");
-        const QString backup = s.dir.path("alt.sqlite");
-        Dialogs::setNextAnswer(backup);
-        clickOn(s, "pushButtonSichern");
+        const QString backup = backedUpShop(s, "Chef");
         QSqlDatabase::database().close();
         SqliteTool other(s.dir.path("db.sqlite"));
         QVERIFY(other.run(".output /dev/null\nPRAGMA journal_mode = WAL;\nSELECT COUNT(*) FROM "
@@ -1458,15 +1471,7 @@ private slots:
         QFETCH(bool, restored);
         Shell s;
         QVERIFY(s.start());
-        const ShopFixture shop;
-        if (stored.isValid())
-            TestWorkdir::setSetting("MasterPasswort", stored.toString());
-        else
-            TestWorkdir::removeSetting("MasterPasswort");
-        s.key("6");
-        const QString backup = s.dir.path("alt.sqlite");
-        Dialogs::setNextAnswer(backup);
-        clickOn(s, "pushButtonSichern");
+        const QString backup = backedUpShop(s, stored);
         // Since that backup: a new password, and a contract that the restore would take away.
         TestWorkdir::setSetting("MasterPasswort", "Neu");
         TestWorkdir::exec("INSERT INTO Vertrag (Kunde, Laufzeit) VALUES (1, 90)");
@@ -1529,13 +1534,7 @@ private slots:
     {
         Shell s;
         QVERIFY(s.start());
-        const ShopFixture shop;
-        addCustomers(20000);
-        TestWorkdir::setSetting("MasterPasswort", "Chef");
-        s.key("6");
-        const QString backup = s.dir.path("alt.sqlite");
-        Dialogs::setNextAnswer(backup);
-        clickOn(s, "pushButtonSichern");
+        const QString backup = backedUpShop(s, "Chef", 20000);
         TestWorkdir::exec("INSERT INTO Vertrag (Kunde, Laufzeit) VALUES (1, 90)");
         const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
         s.key("6");
