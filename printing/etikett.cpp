@@ -166,8 +166,11 @@ QString labelName(const QString &bezeichnung)
 bool printEtikett(QWidget *parent, const QDate &datum, qint64 vertragNr, int position,
     const QString &bezeichnung, double preis)
 {
-    bool found = false;
-    const QString druckerName = readSetting(QStringLiteral("Etikettendrucker"), parent, &found);
+    bool found = false, read = false;
+    const QString druckerName
+        = readSetting(QStringLiteral("Etikettendrucker"), parent, &found, &read);
+    if (!read)
+        return false; // shown; not unset, only unknown
     if (!found) {
         Dialogs::critical(parent, QStringLiteral("Fehler"),
             QStringLiteral("Bitte einen Etikettendrucker auswählen!"));

@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace {
 
 const QString kVertragTemplate = QStringLiteral("Templates/template_kommissionsvertrag.html");
@@ -153,7 +155,13 @@ QString ReportPrinter::beschreibung() const
 
 QString ReportPrinter::setting(const QString &name) const
 {
-    return readSetting(name, parent);
+    if (m_settingUnread)
+        return QString(); // the rest would wait for the same lock, or meet the same damage
+    bool read = false;
+    const QString value = readSetting(name, parent, nullptr, &read);
+    if (!read)
+        m_settingUnread = true;
+    return value;
 }
 
 struct ReportPrinter::Dokument
@@ -182,6 +190,10 @@ bool ReportPrinter::checkDocumentPrinter(QString *name) const
     const QString printer = setting(QStringLiteral("Vertragsdrucker"));
     if (name)
         *name = printer;
+    // A setting this document or the printer's name could not be read: not unset, unknown,
+    // and said so. The next document reads afresh.
+    if (std::exchange(m_settingUnread, false))
+        return false;
     if (printer.isEmpty()) {
         Dialogs::critical(parent, QStringLiteral("Fehler"),
             QStringLiteral("Bitte einen Vertragsdrucker auswählen!"));

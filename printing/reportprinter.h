@@ -60,9 +60,13 @@ public:
 private:
     enum class Papier { NachEinstellung, ImmerA4 };
 
+    // A setting for the document; one that could not be read (shown) keeps the document from
+    // paper, where it would stand as empty.
     QString setting(const QString &name) const;
     bool readTemplate(const QString &path, FilledDocument &document, bool required) const;
     // A filled document and its job title, as the print queue shows it.
     struct Dokument;
     bool printDocuments(const QList<Dokument> &documents, Papier papier) const;
+
+    mutable bool m_settingUnread = false;
 };

@@ -221,10 +221,8 @@ private slots:
                                 << QStringList { "Critical|Fehler|Bitte einen Etikettendrucker "
                                                  "auswählen!" };
         QTest::newRow("empty: labels off") << "empty" << QStringList();
-        QTest::newRow("failed query") << "broken"
-                                      << QStringList { "Warning|SQL-Fehler|",
-                                             "Critical|Fehler|Bitte einen "
-                                             "Etikettendrucker auswählen!" };
+        // A printer that could not be read is not an unset one.
+        QTest::newRow("failed query") << "broken" << QStringList { "Warning|SQL-Fehler|" };
         QTest::newRow("job cannot start")
             << "no job"
             << QStringList { "Critical|Fehler|Das Etikett konnte nicht gedruckt werden!\n"

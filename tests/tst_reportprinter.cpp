@@ -450,19 +450,25 @@ private slots:
         QCOMPARE(wd.printedFiles(), QStringList());
     }
 
-    void failedSettingsStatementsWarnFirst()
+    // A setting that cannot be read is not an unset one: the first failure is shown, the rest
+    // is not read, nothing is printed with empty settings, and no printer is asked for. The
+    // next document reads afresh.
+    void failedSettingsStatementStopsThePrint()
     {
         TestWorkdir wd;
-        TestWorkdir::exec("DROP TABLE Systemdaten");
+        TestWorkdir::exec("ALTER TABLE Systemdaten RENAME TO Unlesbar");
         ReportPrinter printer;
         QVERIFY(!printer.printRueckgabe(rueckgabe()));
         const QStringList log = dialogLog();
-        // Beschreibung, Stadt and Vertragsdrucker each fail on their own.
-        QCOMPARE(log.size(), 4);
-        for (int i = 0; i < 3; ++i)
-            QVERIFY2(log.at(i).startsWith("Warning|SQL-Fehler|"), qPrintable(log.at(i)));
-        QCOMPARE(log.at(3), QString("Critical|Fehler|Bitte einen Vertragsdrucker auswählen!"));
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.at(0).startsWith("Warning|SQL-Fehler|"), qPrintable(log.at(0)));
         QCOMPARE(wd.printedFiles(), QStringList());
+
+        TestWorkdir::exec("ALTER TABLE Unlesbar RENAME TO Systemdaten");
+        TestWorkdir::setSetting("Vertragsdrucker", "Buero");
+        Dialogs::takeRecords();
+        QVERIFY(printer.printRueckgabe(rueckgabe()));
+        QCOMPARE(wd.printedFiles().size(), 1);
     }
 
     void failedPrintJobIsReported()

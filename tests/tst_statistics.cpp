@@ -1,6 +1,7 @@
 #include "support/formcheck.h"
 #include "support/pagehelpers.h"
 #include "support/printhelpers.h"
+#include "support/sqlitetool.h"
 #include "support/statisticsdriver.h"
 #include "support/windowdriver.h"
 
@@ -555,6 +556,31 @@ private slots:
         VERIFY_CONTAINS(texts.at(1), "Kunden 2");
         VERIFY_CONTAINS(texts.at(1), "Kasse 34.00 €");
         VERIFY_CONTAINS(texts.at(1), "Umsatz 29.50 €");
+    }
+
+    // The shop's settings a printout needs cannot be read while another program holds the
+    // database: one box about it, and no paper with an empty shop and town, nor a box that
+    // asks for a printer that is set.
+    void printoutsUnderAnotherProgramsLock()
+    {
+        TestWorkdir wd;
+        TestWorkdir::setSetting("Vertragsdrucker", "Buero");
+        shop();
+        StatisticsPage p;
+        p.calculate(at("2026-03-10 10:00:00"), at("2026-03-11 10:00:00"));
+        SqliteTool other(wd.path("db.sqlite"));
+        QVERIFY(other.run("BEGIN EXCLUSIVE;"));
+        for (const char *button : { "pushButtonPrintStat", "pushButtonPrintInv" }) {
+            Dialogs::takeRecords();
+            p.click(button);
+            const QStringList log
+                = dialogLog().filter(QRegularExpression("^(?!Warning\\|Warnung\\|Bitte A4)"));
+            QCOMPARE(log.size(), 1);
+            QVERIFY2(log[0].startsWith("Warning|SQL-Fehler|Ein anderes Programm greift gerade auf "
+                                       "die Datenbank zu."),
+                qPrintable(log[0]));
+        }
+        QCOMPARE(printedTexts(wd), QStringList());
     }
 
     // --- through the main window ----------------------------------------------------------
