@@ -139,6 +139,9 @@ void Anlieferung::conclude(bool barkauf)
         vertrag.laufzeit = readSetting(QStringLiteral("Laufzeit"), this, nullptr, &read).toInt();
         if (!read)
             return stop(); // a term of 0 would be stored, printed and exported
+        // A fee left unread under another program's lock is worked out now.
+        if (!standFeeKnown && !computeStandFee())
+            return stop();
         vertrag.standgebuehr = ui->doubleSpinBoxStand->value();
     }
 

@@ -59,6 +59,9 @@ Anlieferung::Anlieferung(QWidget *parent)
     connect(ui->pushButtonVk, &QPushButton::toggled, this, &Anlieferung::toggleVk);
     connect(ui->label_16, &MenuLabel::clicked, this, &Anlieferung::openMenuSlot);
     connect(ui->pushButtonStand, &QPushButton::clicked, this, &Anlieferung::activateStand);
+    // A fee typed or worked out is one the contract may take.
+    connect(ui->doubleSpinBoxStand, &QDoubleSpinBox::valueChanged, this,
+        [this] { standFeeKnown = true; });
 
     fillCategories(ui->comboBoxKategorie, ui->spinBoxKategorie);
     // Only now, so that filling the list runs neither.
@@ -91,6 +94,7 @@ void Anlieferung::refreshPage()
     ui->doubleSpinBoxVk->setValue(1.0);
     ui->doubleSpinBoxStand->setEnabled(false);
     ui->doubleSpinBoxStand->setValue(0.0);
+    standFeeKnown = true;
     ui->lineEditSearch->clear();
     ui->lineEditEAN->clear();
     ui->lineEditISBN->clear();
@@ -351,22 +355,32 @@ void Anlieferung::arriveEkChanged(double price)
     ui->doubleSpinBoxVk->setValue(priceByRule(op, price, wert).value_or(roundTenth(price)));
 }
 
-void Anlieferung::computeStandFee()
+bool Anlieferung::computeStandFee()
 {
     double sum = 0.0;
     for (const Vertragsartikel &a : qAsConst(artikel))
         sum += a.einkaufsPreis * a.menge;
-    const double percent = readNumber(readSetting(QStringLiteral("Standgebuehr"), this));
+    // A setting that could not be read is no fee of 0 and no missing cap.
+    bool read = false, found = false;
+    const double percent
+        = readNumber(readSetting(QStringLiteral("Standgebuehr"), this, nullptr, &read));
+    const QString capText
+        = read ? readSetting(QStringLiteral("MaxStandgebuehr"), this, &found, &read) : QString();
+    if (!read) {
+        ui->doubleSpinBoxStand->clear();
+        standFeeKnown = false;
+        return false;
+    }
     double fee = roundTenth(sum / 100.0 * percent);
     // A shop without a cap setting has no cap, rather than a cap of 0.
-    bool found = false;
-    const QString capText = readSetting(QStringLiteral("MaxStandgebuehr"), this, &found);
     if (found && !capText.trimmed().isEmpty()) {
         const double cap = readNumber(capText);
         if (cap < fee)
             fee = cap;
     }
     ui->doubleSpinBoxStand->setValue(fee);
+    standFeeKnown = true;
+    return true;
 }
 
 void Anlieferung::activateStand()

@@ -60,7 +60,9 @@ private:
     // The customer of the contract: found by number or by name (after asking), left empty
     // for a new one; false when the conclusion must stop (the user has been told).
     bool findCustomer(const QStringList &fields, std::optional<int> &kunde);
-    void computeStandFee();
+    // Puts the fee the settings give into its field; false (the field emptied, the user told)
+    // when they could not be read.
+    bool computeStandFee();
     void prepareArticle(int n);
     Vertragsartikel articleFromFields() const;
     void setCustomerFields(const QStringList &values);
@@ -74,4 +76,7 @@ private:
     bool fillingKunde = false;
     // Set while page entry empties the fields: the list is cleared afterwards anyway.
     bool resettingPage = false;
+    // False while the fee field holds no fee: its settings could not be read, and the clerk
+    // has typed none since.
+    bool standFeeKnown = true;
 };

@@ -533,6 +533,52 @@ private slots:
         QCOMPARE(TestWorkdir::scalar("SELECT Laufzeit FROM Vertrag").toInt(), 90);
     }
 
+    // A stand fee whose settings could not be read (another program holding the database as
+    // the article went in) is no fee of 0: the conclusion works it out once the lock is gone,
+    // unless the clerk has typed one since.
+    void unreadStandFeeIsWorkedOutAtTheConclusion_data()
+    {
+        QTest::addColumn<QString>("typed"); // into the fee after the lock; null: nothing
+        QTest::addColumn<double>("stored");
+        QTest::newRow("worked out, capped") << QString() << 10.0;
+        QTest::newRow("typed by the clerk") << "7,50" << 7.5;
+    }
+    void unreadStandFeeIsWorkedOutAtTheConclusion()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        TestWorkdir dir;
+        TestWorkdir::setPrinters();
+        Anlieferung page;
+        QVERIFY(enter(page));
+        typeCustomer(page, "Meier", "Anna");
+        type(edit(page, "lineEditBZ"), "Schrank");
+        type(spin(page, "spinBoxME"), "1");
+        type(money(page, "doubleSpinBoxEk"), "300");
+        TestWorkdir::exec("PRAGMA busy_timeout = 0"); // fail at once rather than wait
+        {
+            ScopedConnection other("other", dir.path("db.sqlite"));
+            QSqlQuery lock(other.db());
+            QVERIFY(lock.exec("BEGIN EXCLUSIVE"));
+            click(button(page, "pushButtonNeuArt"));
+            QVERIFY(lock.exec("ROLLBACK"));
+        }
+        QCOMPARE(edit(page, "lineEditArtAnzahl")->text(), QString("1"));
+        QVERIFY(!dialogLog().isEmpty());
+        for (const QString &box : dialogLog())
+            QVERIFY2(box.startsWith("Warning|SQL-Fehler|" + kLockedText), qPrintable(box));
+        QVERIFY(!money(page, "doubleSpinBoxStand")->hasAcceptableInput()); // shows no fee
+
+        Dialogs::takeRecords();
+        if (!typed.isNull()) {
+            click(button(page, "pushButtonStand"));
+            QTest::keyClicks(money(page, "doubleSpinBoxStand"), typed);
+        }
+        click(button(page, "pushButtonVertrAbsch"));
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(TestWorkdir::scalar("SELECT Standgebuehr FROM Vertrag").toDouble(), stored);
+    }
+
     // Paper carries the new numbers, so it comes out only once they are stored: a commit that
     // fails (another program reading the file) prints nothing, and the contract is committed
     // before its first page. The commission contract shows the menu before it prints, the
