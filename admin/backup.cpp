@@ -30,6 +30,10 @@ const QString kFehler = QStringLiteral("Fehler");
 const QString kNichtGesichert = QStringLiteral("Daten wurden nicht gesichert.");
 const QString kNichtWiederhergestellt = QStringLiteral("Daten wurden nicht wiederhergestellt.");
 const QString kPasswortUnlesbar = QStringLiteral("Das MasterPasswort konnte nicht gelesen werden.");
+// The prompt of the gates that ask for the live file's master password.
+const QString kMasterPasswortFrage
+    = QStringLiteral("Bitte geben Sie das MasterPasswort ein, um fortzufahren:");
+
 QString today()
 {
     return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -640,10 +644,7 @@ void Backup::wiederherstellen()
     } else if (saved != Outcome::Saved) {
         return;
     }
-    if (gate == Gate::LivePassword
-        && !masterPasswordAccepted(
-            QStringLiteral("Bitte geben Sie das MasterPasswort ein, um fortzufahren:"),
-            masterPasswort))
+    if (gate == Gate::LivePassword && !masterPasswordAccepted(kMasterPasswortFrage, masterPasswort))
         return;
     const QString source = Dialogs::getOpenFileName(
         this, tr("Daten wiederherstellen"), folder(), tr("Database (*.sqlite)"));
@@ -702,9 +703,7 @@ void Backup::resetDb()
         unread.show(this, kPasswortUnlesbar);
         return;
     }
-    if (!masterPasswordAccepted(
-            QStringLiteral("Bitte geben Sie das MasterPasswort ein, um fortzufahren:"),
-            masterPasswort))
+    if (!masterPasswordAccepted(kMasterPasswortFrage, masterPasswort))
         return;
     if (!sichern(true)) {
         Dialogs::warning(this, kFehler, kNichtGesichert + QStringLiteral("\nVorgang abgebrochen."));

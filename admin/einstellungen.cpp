@@ -193,11 +193,9 @@ bool Einstellungen::loadSettings()
         if (found) {
             showValue(s.widget, value, true);
         } else if (s.fallback) {
-            QSqlQuery insert;
-            insert.prepare(QStringLiteral("INSERT INTO Systemdaten (Name, Wert) VALUES (?, ?);"));
-            insert.addBindValue(key);
-            insert.addBindValue(storedValue(*s.fallback));
-            execOrWarn(insert, this);
+            QSqlError error;
+            if (!storeSetting(QSqlDatabase::database(), key, storedValue(*s.fallback), &error))
+                showSqlError(error, this);
             showValue(s.widget, *s.fallback, false);
         }
     }
