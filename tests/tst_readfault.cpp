@@ -1,0 +1,770 @@
+// Every statement of every clerk action fails once. Each action of the table runs first without
+// a fault, on a fresh copy of a small shop, in a fresh main window driven by its keys: that run
+// counts its statements K and leaves the reference (the database, every table, with the time
+// stamps the clock makes normalised; the files it wrote; the upload's request). Then K runs, one
+// per statement, each on a fresh copy with that statement failing (support/readfault.h). The
+// clerk answers every box with its default, and the questions that are the action itself with
+// Yes, and goes on typing. After each run:
+//   - the database is as before the action or as after the run without a fault;
+//   - every file written is one the run without a fault wrote, the same;
+//   - a box that reports success only with the database as after the run without a fault;
+//   - no box while a transaction is open, and none left open at the end.
+// Every violation is listed with the action, k, the failing statement and what was wrong.
+
+#include "support/printhelpers.h"
+#include "support/readfault.h"
+#include "support/shopfixture.h"
+#include "support/tilldriver.h"
+#include "support/windowdriver.h"
+
+#include "app/database.h"
+#include "app/textcodec.h"
+#include "statistics/inventur.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace pages;
+
+namespace {
+
+const char *const kBase = "base.sqlite"; // the shop every run starts from
+const char *const kSource = "quelle.sqlite"; // the backup a restore brings back
+const char *const kJournal = "journal.csv";
+const char *const kOut = "out"; // where the clerk saves exports and backups
+constexpr qint64 kExpired = 104; // Beispiel's contract, run out months ago
+
+// A web server on 127.0.0.1 that keeps every request whole and answers 200.
+class UploadServer : public QObject
+{
+public:
+    UploadServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, &UploadServer::accept);
+        Inventur::setUploadPort(m_server.serverPort());
+    }
+    ~UploadServer() override { Inventur::setUploadPort(80); }
+    QList<QByteArray> requests;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            auto *received = new QByteArray;
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, received] {
+                *received += socket->readAll();
+                const int headEnd = int(received->indexOf("\r\n\r\n"));
+                if (headEnd < 0)
+                    return;
+                qsizetype length = 0;
+                for (const QByteArray &line : received->left(headEnd).split('\n'))
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                if (received->size() < headEnd + 4 + length)
+                    return;
+                requests << *received;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, [socket, received] {
+                delete received;
+                socket->deleteLater();
+            });
+        }
+    }
+    QTcpServer m_server;
+};
+
+// ---- what a run leaves ------------------------------------------------------------------------
+
+// Time stamps of today are the clock's; earlier ones are the shop's data.
+QString normalised(QString text)
+{
+    const QDate now = QDate::currentDate();
+    static const QRegularExpression iso(
+        QStringLiteral("(\\d{4}-\\d{2}-\\d{2})[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?"));
+    static const QRegularExpression german(
+        QStringLiteral("(\\d{2}\\.\\d{2}\\.\\d{4}),? \\d{2}:\\d{2}(:\\d{2})?"));
+    for (const auto *pattern : { &iso, &german }) {
+        const QString today = now.toString(pattern == &iso ? "yyyy-MM-dd" : "dd.MM.yyyy");
+        QString out;
+        qsizetype from = 0;
+        auto it = pattern->globalMatch(text);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            out += text.mid(from, m.capturedStart() - from);
+            out += m.captured(1) == today ? QStringLiteral("<jetzt>") : m.captured(0);
+            from = m.capturedEnd();
+        }
+        text = out + text.mid(from);
+    }
+    return text;
+}
+
+// Every row of every table (and the schema), one sorted line each.
+QStringList dump(const QString &file)
+{
+    static int serial = 0;
+    QStringList lines;
+    if (!QFile::exists(file))
+        return { QStringLiteral("<no file>") };
+    ScopedConnection connection(QStringLiteral("dump%1").arg(++serial), file, true);
+    QSqlQuery tables(connection.db());
+    if (!tables.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name")))
+        return { QStringLiteral("<unreadable: %1>").arg(tables.lastError().text()) };
+    QStringList names;
+    while (tables.next()) {
+        lines << QStringLiteral("schema|%1|%2|%3")
+                     .arg(tables.value(0).toString(), tables.value(1).toString(),
+                         tables.value(2).toString());
+        if (tables.value(0).toString() == QLatin1String("table"))
+            names << tables.value(1).toString();
+    }
+    for (const QString &name : names) {
+        QSqlQuery rows(connection.db());
+        if (!rows.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(name)))
+            return { QStringLiteral("<unreadable %1: %2>").arg(name, rows.lastError().text()) };
+        QStringList tableLines;
+        while (rows.next()) {
+            QStringList values { name };
+            for (int i = 0; i < rows.record().count(); ++i)
+                values << (rows.isNull(i) ? QStringLiteral("NULL")
+                                          : normalised(rows.value(i).toString()));
+            tableLines << values.join(QLatin1Char('|'));
+        }
+        tableLines.sort();
+        lines += tableLines;
+    }
+    return lines;
+}
+
+// The first line where two dumps part, for the report.
+QString firstDifference(const QStringList &a, const QStringList &b)
+{
+    for (int i = 0; i < qMax(a.size(), b.size()); ++i)
+        if (a.value(i) != b.value(i))
+            return QStringLiteral("\"%1\" where the run without the fault has \"%2\"")
+                .arg(a.value(i, "<end>"), b.value(i, "<end>"));
+    return QString();
+}
+
+// A written file as it is compared: a database by its rows, a PDF by its text, the rest as
+// text, each with the clock's time stamps normalised.
+QString content(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".sqlite")))
+        return dump(path).join(QLatin1Char('\n'));
+    if (path.endsWith(QLatin1String(".pdf"))) {
+        static const QRegularExpression clock(QStringLiteral("\\b\\d{1,2}:\\d{2}(:\\d{2})?\\b"));
+        return collapsed(normalised(pdfText(path))).replace(clock, QStringLiteral("<zeit>"));
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? normalised(fromCp1252(file.readAll())) : QString();
+}
+
+struct Outcome
+{
+    QStringList db;
+    // Written files by name; printed PDFs by their text alone, as their numbers follow the
+    // order of the jobs.
+    QMap<QString, QString> files;
+    QStringList printed;
+    QList<Dialogs::Record> boxes;
+    QStringList boxesUnderTransaction;
+    bool leftOpen = false;
+    int statements = 0;
+    QStringList texts;
+    bool struck = false;
+};
+
+// ---- the clerk ----------------------------------------------------------------------------
+
+struct Run
+{
+    WindowDriver &w;
+    const QString folder;
+    QString path(const QString &name) const { return QDir(folder).filePath(name); }
+    template <class T = QWidget> T *field(const char *page, const char *name)
+    {
+        return w.field<T>(page, name);
+    }
+    // Into the field, as the clerk clicks into it and types.
+    void typeInto(const char *page, const char *name, const QString &text)
+    {
+        QWidget *f = field(page, name);
+        if (!f)
+            return;
+        f->setFocus();
+        type(f, text);
+    }
+    void press(const char *page, const char *name)
+    {
+        if (auto *b = field<QAbstractButton>(page, name))
+            click(b);
+    }
+    void returnKey()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w.window.get(), Qt::Key_Return);
+    }
+    // A tick in the row of the contract; a row that is not listed is left alone.
+    void tick(const char *page, qint64 vertrag, int column)
+    {
+        auto *table = field<QTableWidget>(page, "tableWidget");
+        const auto found = table ? table->findItems(QString::number(vertrag), Qt::MatchExactly)
+                                 : QList<QTableWidgetItem *>();
+        if (!found.isEmpty())
+            clickCheckBox(table, found.first()->row(), column);
+    }
+};
+
+// The clerk's answer to a box or dialog: an invalid value leaves the default.
+using Answer = std::function<QVariant(const Dialogs::Record &)>;
+
+struct Action
+{
+    const char *name;
+    std::function<void(Run &)> keys;
+    Answer answer = nullptr;
+    // Another action whose state after it is a stage of this one (the restore's backup first).
+    const char *stage = nullptr;
+};
+
+QVariant yesTo(const Dialogs::Record &r, const char *question)
+{
+    return r.kind == Dialogs::Kind::Question && r.text.contains(QString::fromUtf8(question))
+        ? QVariant(int(QMessageBox::Yes))
+        : QVariant();
+}
+
+void sell(Run &r, const char *page, int vertrag, int artikel, const QString &preis = QString())
+{
+    r.typeInto(page, "spinBoxVertrag", QString::number(vertrag));
+    r.typeInto(page, "spinBoxArtikel", QString::number(artikel));
+    if (!preis.isEmpty())
+        r.typeInto(page, "doubleSpinBoxPreis", preis);
+    r.returnKey();
+    // "Bestätigen" by its key clicks the button animated: the click comes from the event loop.
+    if (auto *ok = r.field<QPushButton>(page, "pushButton"))
+        QTest::qWaitFor([ok] { return !ok->isDown(); });
+}
+
+void services(Run &r, int vertrag, int position)
+{
+    if (!r.w.enter(Qt::Key_2, "swService"))
+        return;
+    r.typeInto("swService", "spinBox_vertr", QString::number(vertrag));
+    if (position != 1)
+        r.typeInto("swService", "spinBox_art", QString::number(position));
+}
+
+// A services action: the lamp (102/3), one field typed, its button.
+Action serviceChange(const char *name, const char *fieldName, const QString &text,
+    const char *button, int vertrag = ShopFixture::vertragLaufend,
+    int position = ShopFixture::lampe.nr, Answer answer = nullptr)
+{
+    const QByteArray f(fieldName ? fieldName : ""), b(button);
+    return { name,
+        [=](Run &r) {
+            services(r, vertrag, position);
+            if (!f.isEmpty())
+                r.typeInto("swService", f.constData(), text);
+            r.press("swService", b.constData());
+        },
+        answer };
+}
+
+void payout(Run &r, int column)
+{
+    if (!r.w.enter(Qt::Key_4, "swSellout"))
+        return;
+    r.typeInto("swSellout", "lineEditKNR", QString::number(ShopFixture::kundeMuster));
+    r.tick("swSellout", ShopFixture::vertragLaufend, column);
+    r.press("swSellout", "pushButtonPrint");
+}
+
+void intake(Run &r, const char *finish)
+{
+    if (!r.w.enter(Qt::Key_1, "swArrive"))
+        return;
+    r.typeInto("swArrive", "lineEditNA", "Krause");
+    r.typeInto("swArrive", "lineEditVNA", "Lena");
+    auto &page = *r.w.page<QWidget>("swArrive");
+    for (const char *article : { "Teller", "Vase" }) {
+        type(edit(page, "lineEditBZ"), article);
+        type(spin(page, "spinBoxME"), "2");
+        type(money(page, "doubleSpinBoxEk"), "10");
+        click(button(page, "pushButtonNeuArt"));
+    }
+    r.press("swArrive", finish);
+}
+
+const QList<Action> &actions()
+{
+    enum { Auszahlen = 5, Vorbereiten = 6, Beenden = 7, AbgelaufenBeenden = 6 };
+    static const QList<Action> list = {
+        { "sale",
+            [](Run &r) {
+                if (r.w.enter(Qt::Key_3, "swSell"))
+                    sell(r, "swSell", ShopFixture::vertragLaufend, ShopFixture::lampe.nr, "12,50");
+            } },
+        { "sale of a bought article",
+            [](Run &r) {
+                if (r.w.enter(Qt::Key_3, "swSell"))
+                    sell(r, "swSell", ShopFixture::vertragAnkauf, ShopFixture::jeans.nr);
+            } },
+        { "write-off",
+            [](Run &r) {
+                if (r.w.enter(Qt::Key_A, "swAustragen"))
+                    sell(r, "swAustragen", ShopFixture::vertragLaufend, ShopFixture::lampe.nr);
+            } },
+        { "sale's deletion",
+            [](Run &r) {
+                if (!r.w.enter(Qt::Key_3, "swSell"))
+                    return;
+                auto *table = r.field<QTableWidget>("swSell", "tableWidgetVerkauf");
+                const ShopFixture shop;
+                const auto found = table->findItems(shop.sales().at(6).dateTime, Qt::MatchExactly);
+                if (!found.isEmpty()) {
+                    table->scrollToItem(found.first());
+                    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                        table->visualItemRect(found.first()).center());
+                }
+                r.press("swSell", "pushButtonLoeschen");
+            } },
+        { "journal import",
+            [](Run &r) {
+                if (r.w.enter(Qt::Key_3, "swSell"))
+                    r.press("swSell", "toolButtonImport");
+            },
+            [](const Dialogs::Record &box) {
+                return box.kind == Dialogs::Kind::OpenFile
+                    ? QVariant(QDir::current().filePath(QLatin1String(kJournal)))
+                    : QVariant();
+            } },
+        { "intake and conclusion", [](Run &r) { intake(r, "pushButtonVertrAbsch"); } },
+        { "cash purchase", [](Run &r) { intake(r, "pushButton_einkauf"); } },
+        serviceChange("services: price", "doubleSpinBoxVk", "30", "pushButtonChangePrice"),
+        serviceChange("services: quantity", "spinBox_lm", "4", "pushButtonChangeStock"),
+        serviceChange("services: name", "lineEdit_bz", "Stehlampe", "pushButton_bz"),
+        serviceChange("services: description", "textEditBeschreibung", "Messing, poliert",
+            "pushButtonBeschreibung"),
+        serviceChange("services: EAN", "lineEditEAN", "4012345678901", "pushButtonEAN"),
+        serviceChange("services: category", "spinBoxKategorie", "5", "pushButtonKategorie"),
+        serviceChange(
+            "services: pictures", "lineEditImages", "/bilder/lampe.png", "pushButtonImages"),
+        serviceChange("services: return", "spinBox_given_back", "1", "pushButton_given_back"),
+        serviceChange("services: reprint", nullptr, QString(), "pushButton_print",
+            ShopFixture::vertragLaufend, 1),
+        serviceChange("services: deletion", nullptr, QString(), "pushButtonDelete",
+            ShopFixture::vertragAnkauf, 1,
+            [](const Dialogs::Record &box) { return yesTo(box, "Wollen Sie fortfahren"); }),
+        serviceChange("services: export", nullptr, QString(), "pushButtonExport",
+            ShopFixture::vertragLaufend, 1,
+            [](const Dialogs::Record &box) {
+                return box.kind == Dialogs::Kind::SaveFile ? QVariant(QStringList {
+                           QDir::current().filePath("out/vertrag.csv"), "Kassenexport (*.csv)" })
+                                                           : QVariant();
+            }),
+        { "payout", [](Run &r) { payout(r, Auszahlen); } },
+        { "payout, end prepared", [](Run &r) { payout(r, Vorbereiten); } },
+        { "payout, contract ended", [](Run &r) { payout(r, Beenden); } },
+        { "ending expired contracts",
+            [](Run &r) {
+                if (!r.w.enter(Qt::Key_8, "swAbgelaufene"))
+                    return;
+                r.tick("swAbgelaufene", kExpired, AbgelaufenBeenden);
+                r.press("swAbgelaufene", "pushButton_beenden");
+            } },
+        { "settings save",
+            [](Run &r) {
+                if (r.w.enter(Qt::Key_0, "swSettings"))
+                    r.press("swSettings", "pushButton_save");
+            } },
+        { "customer edit",
+            [](Run &r) {
+                if (!r.w.enter(Qt::Key_5, "swKunden"))
+                    return;
+                r.typeInto(
+                    "swKunden", "spinBox_KundeNr", QString::number(ShopFixture::kundeBeispiel));
+                r.typeInto("swKunden", "lineEdit_Name", "Beispiel-Berg");
+                r.press("swKunden", "pushButton");
+            },
+            [](const Dialogs::Record &box) { return yesTo(box, "Wollen Sie fortfahren"); } },
+        { "customer deletion",
+            [](Run &r) {
+                if (!r.w.enter(Qt::Key_5, "swKunden"))
+                    return;
+                r.typeInto("swKunden", "spinBox_KundeNr", "3");
+                r.press("swKunden", "pushButton_remove");
+            },
+            [](const Dialogs::Record &box) { return yesTo(box, "wirklich löschen"); } },
+        { "statistics, stock list printed and exported",
+            [](Run &r) {
+                if (!r.w.enter(Qt::Key_9, "swInventur"))
+                    return;
+                for (const char *button : { "pushButtonCalculate", "pushButtonPrintStat",
+                         "pushButtonPrintInv", "pushButtonExport" })
+                    r.press("swInventur", button);
+            },
+            [](const Dialogs::Record &box) {
+                return box.kind == Dialogs::Kind::SaveFile
+                    ? QVariant(QDir::current().filePath("out/bestand.csv"))
+                    : QVariant();
+            } },
+        { "upload",
+            [](Run &r) {
+                if (!r.w.toMenu())
+                    return;
+                r.w.click("pushButtonUpload");
+                // The reply comes through the event loop.
+                QTest::qWaitFor(
+                    [&r] {
+                        for (auto *reply : r.w.window->findChildren<QNetworkReply *>())
+                            if (!reply->isFinished())
+                                return false;
+                        return true;
+                    },
+                    20000);
+                QTest::qWait(10);
+            } },
+        { "backup",
+            [](Run &r) {
+                if (r.w.enter(Qt::Key_6, "swBackup"))
+                    r.press("swBackup", "pushButtonSichern");
+            },
+            [](const Dialogs::Record &box) {
+                return box.kind == Dialogs::Kind::SaveFile
+                    ? QVariant(QDir::current().filePath("out/sicherung.sqlite"))
+                    : QVariant();
+            } },
+        { "restore",
+            [](Run &r) {
+                if (r.w.enter(Qt::Key_6, "swBackup"))
+                    r.press("swBackup", "pushButtonWiederherstellen");
+            },
+            [](const Dialogs::Record &box) {
+                if (box.kind == Dialogs::Kind::SaveFile)
+                    return QVariant(QDir::current().filePath("out/sicherung.sqlite"));
+                if (box.kind == Dialogs::Kind::OpenFile)
+                    return QVariant(QDir::current().filePath(QLatin1String(kSource)));
+                return QVariant();
+            },
+            "backup" },
+    };
+    return list;
+}
+
+// The passwords the clerk knows: the shop has no Passwort and the MasterPasswort "Chef".
+QVariant knownPassword(const Dialogs::Record &box)
+{
+    if (box.kind != Dialogs::Kind::Text)
+        return QVariant();
+    if (box.title == QLatin1String("Passwort"))
+        return QString("");
+    if (box.title == QLatin1String("MasterPasswort"))
+        return QString("Chef");
+    return QVariant();
+}
+
+bool reportsSuccess(const Dialogs::Record &box)
+{
+    return box.text.contains(QLatin1String("erfolgreich"), Qt::CaseInsensitive)
+        || box.title.startsWith(QLatin1String("Erfolg"));
+}
+
+QString boxText(const Dialogs::Record &box)
+{
+    return QStringLiteral("%1|%2|%3")
+        .arg(Dialogs::kindName(box.kind), box.title, box.text)
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestReadFault : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestWorkdir> m_dir;
+    std::unique_ptr<UploadServer> m_server;
+    QStringList m_before;
+    QMap<QString, Outcome> m_references;
+
+    void removeFolder(const QString &name)
+    {
+        QDir(m_dir->path(name)).removeRecursively();
+        QDir().mkpath(m_dir->path(name));
+    }
+
+    // The shop, the files the actions read, and the backup the restore brings back.
+    void prepareShop()
+    {
+        const ShopFixture shop;
+        TestWorkdir::setPrinters();
+        TestWorkdir::setSetting("MasterPasswort", "Chef");
+        TestWorkdir::setSetting("UploadPath", "127.0.0.1");
+        TestWorkdir::setSetting("BackupDate", "01.02.2020");
+        TestWorkdir::exec("INSERT INTO Kunde (ID, Name, Vorname) VALUES (3, 'Ohne', 'Vertrag')");
+        TestWorkdir::exec(QStringLiteral("INSERT INTO Vertrag (ID, Kunde, DateTime, Standgebuehr, "
+                                         "Laufzeit) VALUES (%1, %2, '%3', 5, 90)")
+                              .arg(kExpired)
+                              .arg(ShopFixture::kundeBeispiel)
+                              .arg(shop.stamp(200, QTime(10, 0))));
+        TestWorkdir::exec(QStringLiteral("INSERT INTO Artikel (ID, Vertrag, Bezeichnung, "
+                                         "EinkaufsPreis, VerkaufsPreis, EinkaufsMenge) VALUES "
+                                         "(9, %1, 'Teller', 2.5, 6, 4)")
+                              .arg(kExpired));
+        TestWorkdir::exec(QStringLiteral("INSERT INTO Verkauf (DateTime, EinkaufsPreis, "
+                                         "VerkaufsPreis, VerkaufsMenge, Artikel) VALUES "
+                                         "('%1', 2.5, 6, 1, 9)")
+                              .arg(shop.stamp(150, QTime(11, 0))));
+        const QString yesterday = QDate::currentDate().addDays(-1).toString("dd.MM.yy");
+        QFile journal(m_dir->path(kJournal));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(toCp1252(QStringList { kJournalHeader,
+                                   journalLine(yesterday, "09:00", "1", "Vertr:102/3", "24,00"),
+                                   journalLine(yesterday, "09:30", "1", "Vertr:103/3", "") }
+                                   .join("\r\n")
+            + "\r\n"));
+        journal.close();
+        QVERIFY(upgradeSchema());
+        QSqlDatabase::database().close();
+        QVERIFY(QFile::copy(m_dir->path("db.sqlite"), m_dir->path(kBase)));
+        QVERIFY(QFile::copy(m_dir->path("db.sqlite"), m_dir->path(kSource)));
+        {
+            ScopedConnection source(QStringLiteral("source"), m_dir->path(kSource));
+            QSqlQuery query(source.db());
+            QVERIFY(query.exec("INSERT INTO Kunde (ID, Name, Vorname) VALUES (9, 'Aus', "
+                               "'Sicherung')"));
+        }
+        m_before = dump(m_dir->path(kBase));
+    }
+
+    // One run of the action on a fresh copy of the shop, statement k failing (none for 0).
+    Outcome runOnce(const Action &action, int k)
+    {
+        Outcome o;
+        QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+        for (const char *name :
+            { "db.sqlite", "db.sqlite-journal", "db.sqlite-wal", "db.sqlite-shm" })
+            QFile::remove(m_dir->path(name));
+        QFile::copy(m_dir->path(kBase), m_dir->path("db.sqlite"));
+        removeFolder("print");
+        removeFolder(kOut);
+        m_server->requests.clear();
+        openDatabase();
+        ReadFault::install();
+        upgradeSchema(); // forgets a postponed upgrade of the run before
+
+        WindowDriver w;
+        if (!w.start())
+            qWarning("the main window did not become active");
+        Run run { w, m_dir->path() };
+        Dialogs::takeRecords();
+        Dialogs::clearAnswers();
+        Dialogs::setRecordHook([&](const Dialogs::Record &box) {
+            if (ReadFault::transactionOpen())
+                o.boxesUnderTransaction << boxText(box);
+            QVariant answer = knownPassword(box);
+            if (!answer.isValid() && action.answer)
+                answer = action.answer(box);
+            if (answer.isValid())
+                Dialogs::setNextAnswer(answer);
+        });
+        ReadFault::arm(k);
+        action.keys(run);
+        ReadFault::disarm();
+        Dialogs::setRecordHook({});
+        o.boxes = Dialogs::takeRecords();
+        o.statements = ReadFault::count();
+        o.texts = ReadFault::statements();
+        o.struck = ReadFault::struck();
+        o.leftOpen = ReadFault::transactionOpen();
+        w.window.reset();
+        // Closing rolls back whatever was left open.
+        QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+
+        o.db = dump(m_dir->path("db.sqlite"));
+        for (const char *folder : { "print", kOut }) {
+            QDirIterator it(m_dir->path(folder), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                if (file.endsWith(QLatin1String(".pdf")))
+                    o.printed << content(file);
+                else
+                    o.files.insert(QDir(m_dir->path()).relativeFilePath(file), content(file));
+            }
+        }
+        for (int i = 0; i < m_server->requests.size(); ++i)
+            o.files.insert(QStringLiteral("upload request %1").arg(i + 1),
+                normalised(fromCp1252(m_server->requests.at(i))));
+        return o;
+    }
+
+    // What is wrong with a run against the run without a fault.
+    QStringList violations(const Outcome &run, const Outcome &reference, const Action &action)
+    {
+        QStringList found;
+        QList<QStringList> after { reference.db };
+        if (action.stage)
+            after << m_references.value(QLatin1String(action.stage)).db;
+        const bool asAfter = after.contains(run.db);
+        if (run.db != m_before && !asAfter)
+            found << QStringLiteral("the database is neither as before nor as without the "
+                                    "fault: %1")
+                         .arg(firstDifference(run.db, reference.db));
+        for (auto it = run.files.cbegin(); it != run.files.cend(); ++it) {
+            if (!reference.files.contains(it.key()))
+                found << QStringLiteral("%1 written, which the run without the fault does not "
+                                        "write")
+                             .arg(it.key());
+            else if (reference.files.value(it.key()) != it.value())
+                found << QStringLiteral("%1 differs from the run without the fault").arg(it.key());
+        }
+        QStringList printed = reference.printed;
+        for (const QString &text : run.printed) {
+            if (!printed.removeOne(text))
+                found << QStringLiteral("a document printed that the run without the fault does "
+                                        "not print: %1")
+                             .arg(text.left(300));
+        }
+        for (const Dialogs::Record &box : run.boxes)
+            if (reportsSuccess(box) && !asAfter)
+                found << QStringLiteral("success reported, the database not as without the "
+                                        "fault: %1")
+                             .arg(boxText(box));
+        for (const QString &box : run.boxesUnderTransaction)
+            found << QStringLiteral("a box while a transaction is open: %1").arg(box);
+        if (run.leftOpen)
+            found << QStringLiteral("a transaction left open after the action");
+        return found;
+    }
+
+    // The whole sweep of one action: its violations, one line each.
+    QStringList sweep(const Action &action, int *runs)
+    {
+        QStringList report;
+        for (const Action &stage : actions())
+            if (action.stage && !m_references.contains(QLatin1String(action.stage))
+                && QLatin1String(stage.name) == QLatin1String(action.stage))
+                m_references.insert(QLatin1String(stage.name), runOnce(stage, 0));
+        const Outcome reference = runOnce(action, 0);
+        if (qEnvironmentVariableIsSet("READFAULT_DEBUG"))
+            qInfo().noquote() << reference.db.filter("Artikel|2|") << reference.texts;
+        m_references.insert(QLatin1String(action.name), reference);
+        // The harness itself: a run without a fault is its own reference, and must pass.
+        const Outcome again = runOnce(action, 0);
+        const auto name = [&](int k, const Outcome &o) {
+            return QStringLiteral("%1, statement %2 of %3")
+                .arg(action.name)
+                .arg(k)
+                .arg(o.statements);
+        };
+        for (const QString &v : violations(reference, reference, action))
+            report << QStringLiteral("%1 (no fault): %2").arg(action.name, v);
+        if (again.db != reference.db || again.files != reference.files
+            || again.printed != reference.printed || again.statements != reference.statements)
+            report << QStringLiteral("%1: two runs without a fault differ (%2 and %3 statements; "
+                                     "%4)")
+                          .arg(action.name)
+                          .arg(reference.statements)
+                          .arg(again.statements)
+                          .arg(firstDifference(again.db, reference.db));
+        *runs = 2;
+        for (int k = 1; k <= reference.statements; ++k) {
+            const Outcome run = runOnce(action, k);
+            ++*runs;
+            if (qEnvironmentVariableIsSet("READFAULT_DEBUG"))
+                qInfo().noquote() << k << run.struck << run.texts << run.db.filter("Artikel|2|");
+            const QString sql = run.texts.value(k - 1);
+            if (!run.struck)
+                report << QStringLiteral("%1 [%2]: the statement did not fail (harness)")
+                              .arg(name(k, reference), sql);
+            for (const QString &v : violations(run, reference, action))
+                report << QStringLiteral("%1 [%2]: %3").arg(name(k, reference), sql, v);
+        }
+        return report;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        m_dir = std::make_unique<TestWorkdir>();
+        m_server = std::make_unique<UploadServer>();
+        prepareShop();
+        ReadFault::install();
+    }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        m_dir.reset();
+    }
+
+    // The harness sees a page that takes a failed read for "none": the fault shows.
+    void harnessCatchesAnUncheckedRead()
+    {
+        const Action careless { "careless",
+            [](Run &) {
+                QSqlQuery read;
+                read.exec("SELECT COUNT(*) FROM Verkauf WHERE Artikel = 2");
+                const int sold = read.next() ? read.value(0).toInt() : 0;
+                QSqlQuery write;
+                write.exec(QStringLiteral("UPDATE Artikel SET EinkaufsMenge = %1 WHERE ID = 2")
+                               .arg(10 - sold));
+            } };
+        int runs = 0;
+        const QStringList report = sweep(careless, &runs);
+        QCOMPARE(runs, 4);
+        QCOMPARE(report.size(), 1);
+        QVERIFY2(report.first().contains("statement 1 of 2 [SELECT COUNT(*)")
+                && report.first().contains("neither as before"),
+            qPrintable(report.first()));
+    }
+
+    void everyStatementFailsOnce_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < actions().size(); ++i)
+            QTest::newRow(actions().at(i).name) << i;
+    }
+    void everyStatementFailsOnce()
+    {
+        QFETCH(int, index);
+        const Action &action = actions().at(index);
+        QElapsedTimer timer;
+        timer.start();
+        int runs = 0;
+        const QStringList report = sweep(action, &runs);
+        qInfo().noquote() << QStringLiteral("%1: %2 runs, %3 statements without a fault, %4 ms")
+                                 .arg(action.name)
+                                 .arg(runs)
+                                 .arg(m_references.value(QLatin1String(action.name)).statements)
+                                 .arg(timer.elapsed());
+        for (const QString &line : report)
+            qWarning().noquote() << line;
+        QVERIFY2(report.isEmpty(),
+            qPrintable(QStringLiteral("%1 violations, the first: %2")
+                           .arg(report.size())
+                           .arg(report.value(0))));
+    }
+};
+
+QTEST_MAIN(TestReadFault)
+#include "tst_readfault.moc"
