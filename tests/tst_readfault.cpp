@@ -35,6 +35,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -108,7 +109,9 @@ QString normalised(QString text)
         while (it.hasNext()) {
             const auto m = it.next();
             out += text.mid(from, m.capturedStart() - from);
-            out += m.captured(1) == today ? QStringLiteral("<jetzt>") : m.captured(0);
+            // Earlier days keep their minute: an imported sale's seconds are the clock's.
+            out += m.captured(1) == today ? QStringLiteral("<jetzt>")
+                                          : m.captured(0).left(m.captured(1).size() + 6);
             from = m.capturedEnd();
         }
         text = out + text.mid(from);
@@ -170,8 +173,22 @@ QString content(const QString &path)
     if (path.endsWith(QLatin1String(".sqlite")))
         return dump(path).join(QLatin1Char('\n'));
     if (path.endsWith(QLatin1String(".pdf"))) {
-        static const QRegularExpression clock(QStringLiteral("\\b\\d{1,2}:\\d{2}(:\\d{2})?\\b"));
-        return collapsed(normalised(pdfText(path))).replace(clock, QStringLiteral("<zeit>"));
+        // The same job gives the same bytes but for the moment it was written: read once.
+        static QHash<QByteArray, QString> texts;
+        static const QRegularExpression created(QStringLiteral("/CreationDate \\([^)]*\\)"));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray key = QCryptographicHash::hash(
+            QString::fromLatin1(file.readAll()).remove(created).toLatin1(),
+            QCryptographicHash::Sha1);
+        if (!texts.contains(key)) {
+            static const QRegularExpression clock(
+                QStringLiteral("\\b\\d{1,2}:\\d{2}(:\\d{2})?\\b"));
+            texts.insert(
+                key, collapsed(normalised(pdfText(path))).replace(clock, QStringLiteral("<zeit>")));
+        }
+        return texts.value(key);
     }
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? normalised(fromCp1252(file.readAll())) : QString();
@@ -261,7 +278,8 @@ void sell(Run &r, const char *page, int vertrag, int artikel, const QString &pre
     r.returnKey();
     // "Bestätigen" by its key clicks the button animated: the click comes from the event loop.
     if (auto *ok = r.field<QPushButton>(page, "pushButton"))
-        QTest::qWaitFor([ok] { return !ok->isDown(); });
+        if (!QTest::qWaitFor([ok] { return !ok->isDown(); }))
+            qWarning("the sale's button stays down");
 }
 
 void services(Run &r, int vertrag, int position)
@@ -338,8 +356,11 @@ const QList<Action> &actions()
                 if (!r.w.enter(Qt::Key_3, "swSell"))
                     return;
                 auto *table = r.field<QTableWidget>("swSell", "tableWidgetVerkauf");
-                const ShopFixture shop;
-                const auto found = table->findItems(shop.sales().at(6).dateTime, Qt::MatchExactly);
+                // The boots' sale, unpaid, yesterday (the fixture's key).
+                const QString key
+                    = QDateTime(QDate::currentDate().addDays(-1), QTime(11, 45, 10, 500))
+                          .toString("yyyy-MM-dd hh:mm:ss.zzz");
+                const auto found = table->findItems(key, Qt::MatchExactly);
                 if (!found.isEmpty()) {
                     table->scrollToItem(found.first());
                     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
@@ -433,7 +454,7 @@ const QList<Action> &actions()
                     return;
                 r.w.click("pushButtonUpload");
                 // The reply comes through the event loop.
-                QTest::qWaitFor(
+                const bool answered = QTest::qWaitFor(
                     [&r] {
                         for (auto *reply : r.w.window->findChildren<QNetworkReply *>())
                             if (!reply->isFinished())
@@ -441,6 +462,8 @@ const QList<Action> &actions()
                         return true;
                     },
                     20000);
+                if (!answered)
+                    qWarning("the upload had no answer");
                 QTest::qWait(10);
             } },
         { "backup",
@@ -501,6 +524,7 @@ class TestReadFault : public QObject
 {
     Q_OBJECT
 
+    static inline QtMessageHandler s_previous = nullptr;
     std::unique_ptr<TestWorkdir> m_dir;
     std::unique_ptr<UploadServer> m_server;
     QStringList m_before;
@@ -611,6 +635,7 @@ class TestReadFault : public QObject
                     o.files.insert(QDir(m_dir->path()).relativeFilePath(file), content(file));
             }
         }
+        o.printed.sort();
         for (int i = 0; i < m_server->requests.size(); ++i)
             o.files.insert(QStringLiteral("upload request %1").arg(i + 1),
                 normalised(fromCp1252(m_server->requests.at(i))));
@@ -665,8 +690,6 @@ class TestReadFault : public QObject
                 && QLatin1String(stage.name) == QLatin1String(action.stage))
                 m_references.insert(QLatin1String(stage.name), runOnce(stage, 0));
         const Outcome reference = runOnce(action, 0);
-        if (qEnvironmentVariableIsSet("READFAULT_DEBUG"))
-            qInfo().noquote() << reference.db.filter("Artikel|2|") << reference.texts;
         m_references.insert(QLatin1String(action.name), reference);
         // The harness itself: a run without a fault is its own reference, and must pass.
         const Outcome again = runOnce(action, 0);
@@ -690,8 +713,6 @@ class TestReadFault : public QObject
         for (int k = 1; k <= reference.statements; ++k) {
             const Outcome run = runOnce(action, k);
             ++*runs;
-            if (qEnvironmentVariableIsSet("READFAULT_DEBUG"))
-                qInfo().noquote() << k << run.struck << run.texts << run.db.filter("Artikel|2|");
             const QString sql = run.texts.value(k - 1);
             if (!run.struck)
                 report << QStringLiteral("%1 [%2]: the statement did not fail (harness)")
@@ -705,6 +726,12 @@ class TestReadFault : public QObject
 private slots:
     void initTestCase()
     {
+        // Hundreds of runs: the program's debug lines would crowd out the report.
+        s_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (type != QtDebugMsg && !message.contains(QLatin1String("propagateSizeHints")))
+                    s_previous(type, context, message);
+            });
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         m_dir = std::make_unique<TestWorkdir>();
         m_server = std::make_unique<UploadServer>();
@@ -757,12 +784,12 @@ private slots:
                                  .arg(runs)
                                  .arg(m_references.value(QLatin1String(action.name)).statements)
                                  .arg(timer.elapsed());
+        // Whole, beside QtTest's message, which cuts long ones short.
         for (const QString &line : report)
-            qWarning().noquote() << line;
+            std::fprintf(stderr, "violation: %s\n", qPrintable(line));
         QVERIFY2(report.isEmpty(),
-            qPrintable(QStringLiteral("%1 violations, the first: %2")
-                           .arg(report.size())
-                           .arg(report.value(0))));
+            qPrintable(
+                QStringLiteral("%1 violations:\n%2").arg(report.size()).arg(report.join('\n'))));
     }
 };
 
