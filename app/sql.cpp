@@ -12,7 +12,8 @@ void showSqlError(const QSqlError &error, QWidget *parent, const QString &lead)
 {
     // Under a wait of its own, another program's lock (or the damage) is told once: the
     // statements after it meet the same.
-    if ((isLockError(error) || isDamageError(error)) && !LockWait::claimBox()) {
+    if ((isLockError(error) || isDamageError(error) || isReplacedError(error))
+        && !LockWait::claimBox()) {
         qDebug().noquote() << error.text();
         return;
     }
@@ -216,11 +217,13 @@ bool Transaction::commit(const QString &failureNote)
     if (runOnDefault("COMMIT", &error)) {
         m_active = false;
         observeWrite(false);
+        Dialogs::showHeld();
         return true;
     }
+    // The box may stay open for long: the database is let go before it.
+    rollback();
     showSqlError(
         error, m_parent, failureNote.isEmpty() ? QString() : failureNote + QStringLiteral("\n\n"));
-    rollback();
     return false;
 }
 
@@ -230,4 +233,5 @@ void Transaction::rollback()
     if (m_active)
         observeWrite(false);
     m_active = false;
+    Dialogs::showHeld();
 }
