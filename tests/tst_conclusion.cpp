@@ -537,7 +537,7 @@ private slots:
     void feeCoversTheArticleTheQuestionAdds_data()
     {
         QTest::addColumn<QString>("typed"); // into the fee before concluding; null: nothing
-        QTest::addColumn<bool>("stopFirst"); // a first try without first name, then "No"
+        QTest::addColumn<bool>("stopFirst"); // a first try stopped after the question
         QTest::addColumn<double>("fee");
         QTest::addColumn<int>("articles");
         QTest::newRow("worked out over both") << QString() << false << 1.4 << 2;
@@ -554,7 +554,10 @@ private slots:
         TestWorkdir::setPrinters();
         Anlieferung page;
         QVERIFY(enter(page));
-        typeCustomer(page, "Meier", stopFirst ? QString() : QString("Anna"));
+        if (stopFirst) // stored before: the conclusion asks whether to reuse it
+            TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname, Telefon, PLZ, Ort, Strasse) "
+                              "VALUES ('Meier', 'Anna', '', '', '', '')");
+        typeCustomer(page, "Meier", "Anna");
         addArticle(page, "Kanne", 3, "7,50");
         addArticle(page, "Krug", 2, "3,00");
         click(button(page, "pushButtonDelLast"));
@@ -563,18 +566,26 @@ private slots:
             click(button(page, "pushButtonStand"));
             QTest::keyClicks(money(page, "doubleSpinBoxStand"), typed);
         }
+        const QString add = "Question|Warnung|Wollen Sie den eingegebenen Artikel hinzufügen?";
+        QStringList log { add };
         if (stopFirst) {
+            // Added, then the customer is not reused: the conclusion stops.
             Dialogs::setNextAnswer(QMessageBox::Yes);
+            Dialogs::setNextAnswer(QMessageBox::No);
             click(button(page, "pushButtonVertrAbsch"));
             QCOMPARE(TestWorkdir::rowCount("Vertrag"), 0);
-            type(edit(page, "lineEditVNA"), "Anna");
             Dialogs::takeRecords();
+            // Not added this time, the customer reused.
+            Dialogs::setNextAnswer(QMessageBox::No);
+            Dialogs::setNextAnswer(QMessageBox::Yes);
+            log << "Question|Warnung|Der eingegebene Kunde existiert bereits,\nsoll mit dem "
+                   "angelegten Kunden fortgesetzt werden?";
+        } else {
+            Dialogs::setNextAnswer(QMessageBox::Yes);
         }
-        Dialogs::setNextAnswer(stopFirst ? QMessageBox::No : QMessageBox::Yes);
         click(button(page, "pushButtonVertrAbsch"));
 
-        QCOMPARE(dialogLog(),
-            QStringList("Question|Warnung|Wollen Sie den eingegebenen Artikel hinzufügen?"));
+        QCOMPARE(dialogLog(), log);
         QCOMPARE(TestWorkdir::rowCount("Artikel"), articles);
         QCOMPARE(TestWorkdir::scalar("SELECT Standgebuehr FROM Vertrag").toDouble(), fee);
         VERIFY_CONTAINS(printedTexts(dir).value(0),
