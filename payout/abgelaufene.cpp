@@ -60,6 +60,7 @@ void Abgelaufene::refreshPage()
     table->setRowCount(0);
     vertraege.clear();
     termine.clear();
+    gelesen = false;
 
     // The contracts first, then the open amounts of the expired ones in one statement.
     QSqlQuery query;
@@ -103,6 +104,7 @@ void Abgelaufene::refreshPage()
         termine.clear();
         return;
     }
+    gelesen = true;
 
     const Qt::Alignment centred = Qt::AlignCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
@@ -150,6 +152,11 @@ AbgelaufenerVertrag Abgelaufene::vertrag(int row) const
 
 void Abgelaufene::print()
 {
+    // A list that could not be read is no empty one: read again, and print only what was read.
+    if (!gelesen)
+        refreshPage();
+    if (!gelesen)
+        return;
     const WaitCursor wait;
     QList<AbgelaufenerVertrag> liste;
     liste.reserve(vertraege.size());

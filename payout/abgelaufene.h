@@ -58,4 +58,6 @@ private:
     // read when it is ended.
     QList<AbgelaufenerVertrag> vertraege;
     QList<Termin> termine;
+    // The list shown is the one read: false after a read that failed.
+    bool gelesen = false;
 };

@@ -385,14 +385,25 @@ private slots:
         Expired e;
         TestWorkdir::exec("ALTER TABLE Verkauf RENAME TO Weg");
         QVERIFY(enter(e.page));
-        const QStringList log = dialogLog();
-        QCOMPARE(log.size(), 1);
-        QVERIFY2(log.first().startsWith("Warning|SQL-Fehler|"), qPrintable(log.first()));
+        const QList<Dialogs::Record> boxes = Dialogs::takeRecords();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QString("SQL-Fehler"));
         QCOMPARE(e.table()->rowCount(), 0);
         click(button(e.page, "pushButton_beenden"));
+        QCOMPARE(Dialogs::takeRecords().size(), 1);
+        // Nor is it printed as an empty list: the print reads it again.
+        click(button(e.page, "pushButtonPrint"));
+        QCOMPARE(Dialogs::takeRecords().size(), 1);
         QCOMPARE(printedTexts(e.dir), QStringList());
         TestWorkdir::exec("ALTER TABLE Weg RENAME TO Verkauf");
         QCOMPARE(vertragsende(106), QString("-1"));
+
+        click(button(e.page, "pushButtonPrint"));
+        QCOMPARE(Dialogs::takeRecords().size(), 0);
+        QCOMPARE(e.rows(), QStringList({ row104, row105, row106 }));
+        const QStringList printed = printedTexts(e.dir);
+        QCOMPARE(printed.size(), 1);
+        VERIFY_CONTAINS(printed.first(), "104 Muster, Max");
     }
 
     // --- the form -----------------------------------------------------------------------
