@@ -177,9 +177,8 @@ bool sameFigures(const QList<ArtikelAbrechnung> &a, const QList<ArtikelAbrechnun
     for (int i = 0; i < a.size(); ++i) {
         const ArtikelAbrechnung &x = a.at(i);
         const ArtikelAbrechnung &y = b.at(i);
-        if (x.id != y.id || x.bezeichnung != y.bezeichnung || x.einkaufsMenge != y.einkaufsMenge
-            || x.verkauft != y.verkauft || x.zurueckgegeben != y.zurueckgegeben
-            || !sameAmount(x.einkaufsPreis, y.einkaufsPreis)
+        if (x.id != y.id || x.einkaufsMenge != y.einkaufsMenge || x.verkauft != y.verkauft
+            || x.zurueckgegeben != y.zurueckgegeben || !sameAmount(x.einkaufsPreis, y.einkaufsPreis)
             || !sameAmount(x.verkaufsPreis, y.verkaufsPreis) || !sameAmount(x.offen, y.offen)
             || !sameAmount(x.ausgezahlt, y.ausgezahlt))
             return false;

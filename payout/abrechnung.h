@@ -16,7 +16,7 @@ class QWidget;
 // out and of those still open (the sale's EinkaufsPreis times its VerkaufsMenge, unpaid while
 // Auszahldatum IS NULL), the pieces sold and given back, and the article's prices. One
 // statement for all the contracts, however many: the payout page reads a customer's contracts
-// with it, the expired-contracts page every expired one.
+// with it, and a payout or an end reads its one contract again (readStand).
 //
 // The result holds, per contract number, its articles in the order they were stored; a
 // contract without articles has no entry. ok is false when the read failed: the box
@@ -45,8 +45,8 @@ struct VertragsStand
 // failed. The caller ends its transaction first and then shows the error.
 bool readStand(qint64 vertragNr, VertragsStand *stand, QSqlError *error);
 
-// Whether two readings of a contract's articles give the same figures, the ones its page
-// shows and its document prints.
+// Whether two readings of a contract's articles give the same figures (pieces and amounts), the
+// ones its page shows and its document prints; a text changed meanwhile is printed as it is.
 bool sameFigures(const QList<ArtikelAbrechnung> &a, const QList<ArtikelAbrechnung> &b);
 bool sameAmount(double a, double b);
 
