@@ -301,35 +301,40 @@ private slots:
             QDir(wd.path()).entryList({ "bestand*" }, QDir::Files), QStringList("bestand.csv"));
     }
 
-    // A picture path is whatever was typed or chosen. Only a regular file goes into the shop
-    // file and to the web server; the shop's database (its whole customer list and the master
-    // password) never does under any name, and a device or a pipe never holds up the export.
-    // Anything else is an empty column, as for a missing picture.
+    // A picture path is whatever was typed or chosen. Only a regular file whose bytes are a
+    // picture goes into the shop file and to the web server; the shop's database (its whole
+    // customer list and the master password) never does under any name, nor does a backup of
+    // it, and a device or a pipe never holds up the export. Anything else is an empty column,
+    // as for a missing picture.
     void pictureFiles_data()
     {
         QTest::addColumn<QString>("picture"); // in the working folder
-        QTest::addColumn<QByteArray>("column");
-        QTest::newRow("a picture") << "bild.jpg" << QByteArray("YmlsZA==");
-        QTest::newRow("a link to a picture") << "link.jpg" << QByteArray("YmlsZA==");
-        QTest::newRow("the live file by name") << "db.sqlite" << QByteArray();
-        QTest::newRow("the live file by its whole path") << "WORKDIR/db.sqlite" << QByteArray();
-        QTest::newRow("the live file through a link") << "foto.jpg" << QByteArray();
-        QTest::newRow("its journal, while another program writes")
-            << "db.sqlite-journal" << QByteArray();
-        QTest::newRow("a device") << "/dev/zero" << QByteArray();
-        QTest::newRow("a pipe") << "pipe.jpg" << QByteArray();
-        QTest::newRow("a folder") << "WORKDIR" << QByteArray();
+        QTest::addColumn<bool>("embedded"); // the bytes of "bild.png"
+        QTest::newRow("a picture") << "bild.png" << true;
+        QTest::newRow("a link to a picture") << "link.jpg" << true;
+        QTest::newRow("a backup of the database") << "sicherung.jpg" << false;
+        QTest::newRow("a text under a picture's name") << "text.jpg" << false;
+        QTest::newRow("the live file by name") << "db.sqlite" << false;
+        QTest::newRow("the live file by its whole path") << "WORKDIR/db.sqlite" << false;
+        QTest::newRow("the live file through a link") << "foto.jpg" << false;
+        QTest::newRow("its journal, while another program writes") << "db.sqlite-journal" << false;
+        QTest::newRow("a device") << "/dev/zero" << false;
+        QTest::newRow("a pipe") << "pipe.jpg" << false;
+        QTest::newRow("a folder") << "WORKDIR" << false;
     }
     void pictureFiles()
     {
         QFETCH(QString, picture);
-        QFETCH(QByteArray, column);
+        QFETCH(bool, embedded);
         Shell s;
         uploadShop();
         UploadServer server;
         QVERIFY(s.start());
-        writeBytes(s.dir.path("bild.jpg"), "bild");
-        QVERIFY(QFile::link(s.dir.path("bild.jpg"), s.dir.path("link.jpg")));
+        const QString png = writePicture(s.dir, "bild.png", Qt::red, QSize(4, 3));
+        QVERIFY(!png.isEmpty());
+        QVERIFY(QFile::copy(s.dir.path("db.sqlite"), s.dir.path("sicherung.jpg")));
+        writeBytes(s.dir.path("text.jpg"), "bild");
+        QVERIFY(QFile::link(png, s.dir.path("link.jpg")));
         QVERIFY(QFile::link(s.dir.path("db.sqlite"), s.dir.path("foto.jpg")));
         QVERIFY(::mkfifo(QFile::encodeName(s.dir.path("pipe.jpg")).constData(), 0600) == 0);
         picture.replace("WORKDIR", s.dir.path());
@@ -346,7 +351,8 @@ private slots:
                 .split(';')
                 .mid(12, 5);
         };
-        const QList<QByteArray> columns = { column, "", "", "", "" };
+        const QList<QByteArray> columns
+            = { embedded ? readFile(png).toBase64() : QByteArray(), "", "", "", "" };
 
         Dialogs::takeRecords();
         s.click("pushButtonUpload");
