@@ -148,15 +148,23 @@ private slots:
     void shopCsvBytes()
     {
         TestWorkdir wd;
+        // Small pictures of their own sizes, so that each file's bytes differ; their Base64.
+        QDir().mkpath(wd.path("bilder"));
+        const auto picture = [&wd](const QString &name, int width) {
+            QImage image(width, 1, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            const QString path = wd.path("bilder/" + name);
+            image.save(path, "PNG");
+            return readFile(path).toBase64();
+        };
         QStringList sieben;
+        QList<QByteArray> base64;
         for (int i = 1; i <= 7; ++i) {
-            const QString path = wd.path(QStringLiteral("bilder/bild%1.jpg").arg(i));
-            writeBytes(path, "bild" + QByteArray::number(i));
-            sieben << path;
+            base64 << picture(QStringLiteral("bild%1.jpg").arg(i), i);
+            sieben << wd.path(QStringLiteral("bilder/bild%1.jpg").arg(i));
         }
         const QString a = wd.path("bilder/a.jpg"), b = wd.path("bilder/b.jpg");
-        writeBytes(a, "AAA");
-        writeBytes(b, "BBBB");
+        const QByteArray aa = picture("a.jpg", 8), bb = picture("b.jpg", 9);
         TestWorkdir::exec("INSERT INTO Vertrag (ID, Kunde, DateTime, Standgebuehr, Laufzeit) "
                           "VALUES (1234, 1, '2026-03-01 09:00:00.000', 5, 90)");
         QSqlQuery insert;
@@ -188,13 +196,16 @@ private slots:
               "Bild1;Bild2;Bild3;Bild4;Bild5;Beschreibung;Kategorie\r\n"
               "shop;Damen jacke rot;1;\xdc"
               "berweisung/Paypal;;;3.00;gebraucht;4006381333931;;Vertr:1234/1;;"
-              "YmlsZDE=;YmlsZDI=;YmlsZDM=;YmlsZDQ=;YmlsZDU=;Zeile 1 Zeile 2 x;0\r\n"
+            + base64.mid(0, 5).join(';')
+            + ";Zeile 1 Zeile 2 x;0\r\n"
               "shop;St\xfc"
               "ck \xd6l;-2;\xdc"
               "berweisung/Paypal;;;12.50;gebraucht;a b;978-3-16-148410-0;Vertr:1234/2;;"
-              "QUFB;;QkJCQg==;;;;7\r\n"
+            + aa + ";;" + bb
+            + ";;;;7\r\n"
               "shop;Buch;1;\xdc"
-              "berweisung/Paypal;;;10.00;gebraucht;;;Vertr:1234/3;;;QUFB;;;;Roman;3\r\n";
+              "berweisung/Paypal;;;10.00;gebraucht;;;Vertr:1234/3;;;"
+            + aa + ";;;;Roman;3\r\n";
         QCOMPARE(readFile(wd.path("bestand.csv")), expected);
         // The page still prints its names as stored.
         QCOMPARE(p.row(p.stock(), 1).at(2), QString("Damen;jacke\nrot"));
