@@ -3,6 +3,7 @@
 #include "app/database.h"
 #include "app/dialogs.h"
 #include "app/imagedialog.h"
+#include "app/livefile.h"
 #include "app/numbers.h"
 #include "app/paths.h"
 #include "app/sql.h"
@@ -597,9 +598,10 @@ void Verkauf::importFromFile()
     if (path.isEmpty())
         return;
     const WaitCursor wait;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Dialogs::critical(this, QStringLiteral("Fehler"), file.errorString());
+    QFile file;
+    QString unreadable;
+    if (!openUserFile(path, file, &unreadable)) {
+        Dialogs::critical(this, QStringLiteral("Fehler"), unreadable);
         return;
     }
     QList<Booking> bookings;
