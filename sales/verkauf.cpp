@@ -674,7 +674,7 @@ bool Verkauf::readJournal(QFile &file, QList<Booking> *bookings)
         if (Kassenimport::kind(text) != Kassenimport::LineKind::Data)
             continue;
         Kassenimport::Line line;
-        bool read = Kassenimport::parse(text, &line);
+        const bool read = Kassenimport::parse(text, &line);
         if (line.menge == -1)
             line.menge = 1; // the register's mark for a quantity not given
         if (!read || line.menge < 1) {

@@ -506,7 +506,9 @@ private slots:
         QVERIFY(t.clickSale(key));
         if (!setup.isEmpty())
             TestWorkdir::exec(setup);
+        const BoxesInTransaction inTransaction;
         click(button(t.page, "pushButtonLoeschen"));
+        QCOMPARE(inTransaction.texts(), QStringList());
         const int left
             = TestWorkdir::scalar("SELECT COUNT(*) FROM Verkauf WHERE DateTime = '" + key + "'")
                   .toInt();
