@@ -20,14 +20,23 @@ void showSqlError(const QSqlError &error, QWidget *parent, const QString &lead)
     Dialogs::warning(parent, QStringLiteral("SQL-Fehler"), lead + sqlErrorText(error));
 }
 
-bool execOrWarn(QSqlQuery &query, QWidget *parent)
+bool execQuietly(QSqlQuery &query, QSqlError *error)
 {
     // prepare() clears the last error and a failed one leaves its own, which exec() would
     // replace by "Parameter count mismatch": the earlier error is the one worth showing.
     const QSqlError before = query.lastError();
     if (query.exec())
         return true;
-    showSqlError(before.isValid() ? before : query.lastError(), parent);
+    *error = before.isValid() ? before : query.lastError();
+    return false;
+}
+
+bool execOrWarn(QSqlQuery &query, QWidget *parent)
+{
+    QSqlError error;
+    if (execQuietly(query, &error))
+        return true;
+    showSqlError(error, parent);
     return false;
 }
 
@@ -118,6 +127,15 @@ qint64 nextId(const QString &table, QWidget *parent, bool *ok)
 
 QString freeTimestampKey(const QString &table, const QDateTime &moment, QWidget *parent)
 {
+    QSqlError error;
+    const QString key = freeTimestampKey(table, moment, &error);
+    if (key.isNull())
+        showSqlError(error, parent);
+    return key;
+}
+
+QString freeTimestampKey(const QString &table, const QDateTime &moment, QSqlError *error)
+{
     Q_ASSERT(table == QLatin1String("Verkauf") || table == QLatin1String("Zurueckgegeben"));
     const QString format = QString::fromLatin1(kTimestampFormat);
     QDateTime candidate = moment;
@@ -129,7 +147,7 @@ QString freeTimestampKey(const QString &table, const QDateTime &moment, QWidget 
     query.prepare(
         QStringLiteral("SELECT DateTime FROM %1 WHERE DateTime >= ? ORDER BY DateTime").arg(table));
     query.addBindValue(key);
-    if (!execOrWarn(query, parent))
+    if (!execQuietly(query, error))
         return QString();
     while (query.next()) {
         const QString taken = query.value(0).toString();
