@@ -583,6 +583,53 @@ private slots:
         QCOMPARE(printedTexts(wd), QStringList());
     }
 
+    // "Berechnen" while another program holds the database: one box for the whole
+    // calculation, and nothing of it to print or export once the lock has gone, until it is
+    // calculated again.
+    void calculationUnderAnotherProgramsLock()
+    {
+        TestWorkdir wd;
+        TestWorkdir::setSetting("Vertragsdrucker", "Buero");
+        shop();
+        StatisticsPage p;
+        const QString path = wd.path("bestand.csv");
+        {
+            SqliteTool other(wd.path("db.sqlite"));
+            QVERIFY(other.run("BEGIN EXCLUSIVE;"));
+            Dialogs::takeRecords();
+            p.calculate(at("2026-03-10 10:00:00"), at("2026-03-11 10:00:00"));
+            const QStringList boxes = dialogLog();
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes[0].startsWith("Warning|SQL-Fehler|Ein anderes Programm greift gerade "
+                                         "auf die Datenbank zu."),
+                qPrintable(boxes[0]));
+            QCOMPARE(p.stock()->rowCount(), 0);
+        }
+        const QString refused = "Warning|Warnung|Der Bestand konnte nicht gelesen werden. Bitte "
+                                "zuerst neu berechnen.\n";
+        Dialogs::takeRecords();
+        Dialogs::setNextAnswer(path);
+        p.click("pushButtonExport");
+        QCOMPARE(dialogLog(), QStringList(refused + "Es wurde keine Datei geschrieben."));
+        QVERIFY(!QFile::exists(path));
+        Dialogs::clearAnswers(); // the file was never asked for
+        Dialogs::takeRecords();
+        p.click("pushButtonPrintInv");
+        QCOMPARE(dialogLog(), QStringList(refused + "Es wurde nichts gedruckt."));
+        Dialogs::takeRecords();
+        p.click("pushButtonPrintStat");
+        QCOMPARE(dialogLog(),
+            QStringList("Warning|Warnung|Die Statistik konnte nicht ganz gelesen werden. Bitte "
+                        "zuerst neu berechnen.\nEs wurde nichts gedruckt."));
+        QCOMPARE(printedTexts(wd), QStringList());
+
+        // Calculated again, the list is there to export.
+        p.calculate(at("2026-03-10 10:00:00"), at("2026-03-11 10:00:00"));
+        Dialogs::setNextAnswer(path);
+        p.click("pushButtonExport");
+        QVERIFY(QFile::exists(path));
+    }
+
     // --- through the main window ----------------------------------------------------------
 
     void enteringOnAFreshDatabaseAsksOnlyThePassword()
