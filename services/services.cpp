@@ -435,8 +435,12 @@ std::optional<qint64> Services::articleId(int position)
         QStringLiteral("SELECT ID FROM Artikel WHERE Vertrag = ? ORDER BY ID LIMIT 1 OFFSET ?"));
     query.addBindValue(ui->spinBox_vertr->value());
     query.addBindValue(position - 1);
-    if (!execOrWarn(query, this) || !query.next())
+    if (!execOrWarn(query, this))
         return std::nullopt;
+    if (!query.next()) {
+        Dialogs::warning(this, warnTitle(), chooseArticle()); // gone meanwhile
+        return std::nullopt;
+    }
     return query.value(0).toLongLong();
 }
 

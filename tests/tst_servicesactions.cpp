@@ -622,6 +622,45 @@ private slots:
         QCOMPARE(desk.dir.printedFiles(), QStringList());
     }
 
+    // Another program deleted the lamp (the last article of its contract) or its contract
+    // after the clerk dialled it: the action says so, and stores and prints nothing.
+    void rowGoneMeanwhile_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("gone");
+        QTest::addColumn<QString>("log");
+        const QString article
+            = QString("DELETE FROM Artikel WHERE ID = %1").arg(ShopFixture::lampe.id);
+        const QString contract
+            = QString("DELETE FROM Vertrag WHERE ID = %1").arg(ShopFixture::vertragLaufend);
+        const QString noArticle = "Warning|Warnung|Bitte Artikel auswählen!";
+        for (const char *slot : { "changePrice", "changeStock", "changeBezeichnung", "giveBack" })
+            QTest::addRow("%s, article", slot) << slot << article << noArticle;
+        QTest::newRow("giveBack, contract")
+            << "giveBack" << contract << "Warning|Warnung|Bitte Vertrag auswählen!";
+    }
+    void rowGoneMeanwhile()
+    {
+        QFETCH(QString, slot);
+        QFETCH(QString, gone);
+        QFETCH(QString, log);
+        ServiceDesk desk;
+        TestWorkdir::setPrinters();
+        QVERIFY(desk.enter());
+        desk.choose(ShopFixture::vertragLaufend, ShopFixture::lampe.nr);
+        ServiceDesk::typeInto(desk.spin("spinBox_given_back"), "1");
+        ServiceDesk::typeInto(desk.edit("lineEdit_bz"), "Stehlampe");
+        TestWorkdir::exec(gone);
+        const QString articles = articleTable();
+        const int rows = allRows();
+        Dialogs::takeRecords();
+        QVERIFY(QMetaObject::invokeMethod(&desk.page, qPrintable(slot)));
+        QCOMPARE(dialogLog(), QStringList { log });
+        QCOMPARE(articleTable(), articles);
+        QCOMPARE(allRows(), rows);
+        QCOMPARE(desk.dir.printedFiles(), QStringList());
+    }
+
     // The article's read fails while the clerk dials it (a table it needs is away for a
     // moment): the cleared fields are no article, and once the database answers again no
     // button writes them. Dialled again, the article can be changed.
