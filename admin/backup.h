@@ -54,6 +54,9 @@ private:
     // The prompt, and the entry compared with the password.
     bool masterPasswordAccepted(const QString &label, const QString &password);
     Gate restoreGate();
+    // The backup a restore makes first; true when the restore may go on (a damaged database
+    // that could not be saved only when the user says so).
+    bool backedUpFirst();
     QString folder() const;
 
     Ui_Backup *ui;

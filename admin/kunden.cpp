@@ -70,11 +70,13 @@ void Kunden::kundeChanged(int nummer)
     query.prepare(QStringLiteral(
         "SELECT Name, Vorname, Telefon, PLZ, Ort, Strasse FROM Kunde WHERE ID = ?;"));
     query.addBindValue(nummer);
-    const bool found = execOrWarn(query, this) && query.next();
+    const bool read = execOrWarn(query, this);
+    const bool found = read && query.next();
     const QList<QLineEdit *> edits = fields();
     for (int i = 0; i < edits.size(); ++i)
         edits[i]->setText(found ? query.value(i).toString() : QString());
-    if (!found)
+    // A customer that could not be read is not one that does not exist.
+    if (read && !found)
         ui->lineEdit_Name->setText(kKeinKunde);
     ui->pushButton->setEnabled(found);
 }
@@ -93,9 +95,16 @@ void Kunden::accept()
     for (QLineEdit *edit : fields())
         query.addBindValue(cleanedText(edit->text()));
     query.addBindValue(ui->spinBox_KundeNr->value());
-    if (execOrWarn(query, this))
-        Dialogs::warning(this, QStringLiteral("Erfolgreich"),
-            QStringLiteral("Kundendaten wurden erfolgreich geändert."));
+    if (!execOrWarn(query, this))
+        return;
+    if (query.numRowsAffected() < 1) {
+        // Deleted meanwhile: nothing was changed.
+        Dialogs::information(this, kInformation, kKeinKunde);
+        kundeChanged(ui->spinBox_KundeNr->value());
+        return;
+    }
+    Dialogs::warning(this, QStringLiteral("Erfolgreich"),
+        QStringLiteral("Kundendaten wurden erfolgreich geändert."));
 }
 
 void Kunden::remove()

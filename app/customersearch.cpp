@@ -1,5 +1,7 @@
 #include "app/customersearch.h"
 
+#include "app/dialogs.h"
+
 #include "app/sql.h"
 #include "app/textwidgets.h"
 
@@ -237,8 +239,11 @@ void CustomerSearch::read(QWidget *parent)
     QSqlDatabase db = QSqlDatabase::database();
     const bool snapshot = db.transaction();
     const bool ok = readCustomers(parent);
-    if (snapshot)
-        db.commit();
+    // A read's end that fails must not leave the connection inside it: every later write
+    // would fail to begin, and another program would wait on it.
+    if (snapshot && !db.commit())
+        db.rollback();
+    Dialogs::showHeld();
     if (!ok)
         m_kunden.clear();
     else if (m_highestId)

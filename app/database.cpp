@@ -1,5 +1,6 @@
 #include "app/database.h"
 
+#include "app/shopclaim.h"
 #include "app/sql.h"
 
 #include <QDateTime>
@@ -242,6 +243,14 @@ static sqlite3 *handleOf(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+bool defaultConnectionInTransaction()
+{
+    if (!QSqlDatabase::contains(QSqlDatabase::defaultConnection))
+        return false;
+    sqlite3 *handle = handleOf(QSqlDatabase::database(QSqlDatabase::defaultConnection, false));
+    return handle && !sqlite3_get_autocommit(handle);
+}
+
 static bool g_upgradeDue = false;
 
 bool upgradeDue()
@@ -452,8 +461,11 @@ QSqlDatabase openDatabase()
         db.close();
         db.setDatabaseName(databasePath());
     }
-    if (!db.isOpen() && db.open())
+    if (!db.isOpen() && db.open()) {
         leaveWal(db);
+        // Created by this open, or put in place by a restore: this copy's file now.
+        ShopClaim::follow(databasePath());
+    }
     return db;
 }
 
@@ -464,6 +476,9 @@ const QString kLockedText
 const QString kDamagedText = QStringLiteral(
     "Die Datenbank ist beschädigt.\nAuf der Seite „Daten sichern“ bringt „Wiederherstellen“ "
     "eine Sicherung zurück.");
+
+const QString kReplacedText
+    = QStringLiteral("Die Datenbank wurde inzwischen ersetzt. Bitte das Programm neu starten.");
 
 int sqliteCode(const QSqlError &error)
 {
@@ -483,8 +498,18 @@ bool isDamageError(const QSqlError &error)
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
+bool isReplacedError(const QSqlError &error)
+{
+    // SQLite refuses to write into a file that was renamed over or deleted (it would write
+    // into a file nobody sees any more), and a statement whose tables changed under it.
+    const int extended = error.nativeErrorCode().toInt();
+    return extended == SQLITE_READONLY_DBMOVED || sqliteCode(error) == SQLITE_SCHEMA;
+}
+
 QString sqlErrorText(const QSqlError &error)
 {
+    if (isReplacedError(error))
+        return kReplacedText + QStringLiteral("\n\n") + error.text();
     if (isLockError(error))
         return kLockedText + QStringLiteral("\n\n") + error.text();
     if (isDamageError(error))
@@ -589,6 +614,7 @@ bool openDatabaseChecked(QString *reason)
         *reason = probe.lastError().text();
         return false;
     }
+    ShopClaim::follow(databasePath()); // a new file exists from the first read on
     return true;
 }
 

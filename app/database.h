@@ -56,6 +56,10 @@ bool ensureSchema(QWidget *parent = nullptr);
 QString databasePath();
 void fixDatabasePath();
 
+// Whether the default connection is inside a transaction (begun and not yet ended, however it
+// was begun): it then holds locks that may keep other programs out.
+bool defaultConnectionInTransaction();
+
 // Opens (or reopens) Qt's default connection on databasePath().
 QSqlDatabase openDatabase();
 
@@ -103,12 +107,17 @@ bool isLockError(const QSqlError &error);
 // The driver's answer for a file that is damaged or no database at all.
 bool isDamageError(const QSqlError &error);
 
+// The driver's answer for a database file that was replaced (a restore by another program)
+// or whose tables were changed under the program: only a new start sees the new file.
+bool isReplacedError(const QSqlError &error);
+
 // The text of a box about a failed statement: the driver's text, and for another program's lock
 // or a damaged database first what it means and what to do, in the shop's words.
 QString sqlErrorText(const QSqlError &error);
 // Those words alone.
 extern const QString kLockedText;
 extern const QString kDamagedText;
+extern const QString kReplacedText;
 
 // A named connection of its own, for work on a database file while the default connection is
 // closed or must not see it. Closed and removed when it goes out of scope, so every query on

@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include "app/database.h"
 #include "app/waitcursor.h"
 
 #include <QCursor>
@@ -8,6 +9,8 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QPointer>
+#include <QTimer>
 
 namespace Dialogs {
 namespace {
@@ -41,9 +44,35 @@ private:
     bool m_waiting;
 };
 
+// A box asked for inside a transaction, to be shown after it.
+struct HeldBox
+{
+    Kind kind;
+    QMessageBox::Icon icon;
+    QPointer<QWidget> parent;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+};
+QList<HeldBox> g_held;
+bool g_showingHeld = false;
+bool g_flushQueued = false;
+
+// Boxes and dialogs that cannot wait for the transaction's end: said where a test sees it.
+void noteOpenTransaction(Kind kind, const QString &title)
+{
+    if (g_testMode)
+        qWarning().noquote()
+            << QStringLiteral("Dialog bei offener Transaktion: %1|%2").arg(kindName(kind), title);
+}
+
 void record(Kind kind, const QString &title, const QString &text, const QVariantMap &call)
 {
-    g_records.append({ kind, title, text, WaitCursor::active() });
+    const bool inTransaction = defaultConnectionInTransaction();
+    if (inTransaction)
+        noteOpenTransaction(kind, title);
+    g_records.append({ kind, title, text, WaitCursor::active(), inTransaction });
     if (g_echo)
         qInfo().noquote() << QStringLiteral("Dialog: %1|%2|%3").arg(kindName(kind), title, text);
     g_lastCall = call;
@@ -73,22 +102,57 @@ QMessageBox::StandardButton unscriptedButton(
     return QMessageBox::NoButton;
 }
 
-QMessageBox::StandardButton box(Kind kind, QMessageBox::Icon icon, QWidget *parent,
+QMessageBox::StandardButton show(Kind kind, QMessageBox::Icon icon, QWidget *parent,
     const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
-    QMessageBox::StandardButton defaultButton)
+    QMessageBox::StandardButton defaultButton, const QVariant &answer = QVariant())
 {
     if (g_testMode) {
         record(kind, title, text,
             { { "buttons", int(buttons) }, { "defaultButton", int(defaultButton) } });
-        QVariant answer;
-        if (takeAnswer(&answer))
-            return QMessageBox::StandardButton(answer.toInt());
-        return unscriptedButton(buttons, defaultButton);
+        return answer.isValid() ? QMessageBox::StandardButton(answer.toInt())
+                                : unscriptedButton(buttons, defaultButton);
     }
     const NormalCursor normal;
     QMessageBox messageBox(icon, title, text, buttons, parent);
     messageBox.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(messageBox.exec());
+}
+
+// For a transaction not ended through Transaction: shown once the program is back in its
+// event loop and the transaction is over.
+void queueHeldFlush()
+{
+    if (g_flushQueued || !QCoreApplication::instance())
+        return;
+    g_flushQueued = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        g_flushQueued = false;
+        showHeld();
+        if (!g_held.isEmpty())
+            queueHeldFlush();
+    });
+}
+
+QMessageBox::StandardButton box(Kind kind, QMessageBox::Icon icon, QWidget *parent,
+    const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton defaultButton)
+{
+    // A box with one button tells and asks nothing: it can wait for the transaction's end.
+    const bool tells = kind != Kind::Question && qPopulationCount(uint(buttons)) <= 1;
+    if (tells && defaultConnectionInTransaction()) {
+        QVariant answer;
+        if (g_testMode)
+            takeAnswer(&answer); // the answer in the order the program asked
+        g_held.append({ kind, icon, parent, title, text, buttons, defaultButton });
+        queueHeldFlush();
+        return answer.isValid() ? QMessageBox::StandardButton(answer.toInt())
+                                : unscriptedButton(buttons, defaultButton);
+    }
+    showHeld();
+    QVariant answer;
+    if (g_testMode)
+        takeAnswer(&answer);
+    return show(kind, icon, parent, title, text, buttons, defaultButton, answer);
 }
 } // namespace
 
@@ -241,6 +305,19 @@ int exec(QDialog &dialog)
     }
     const NormalCursor normal;
     return dialog.exec();
+}
+
+void showHeld()
+{
+    if (g_showingHeld || g_held.isEmpty() || defaultConnectionInTransaction())
+        return;
+    g_showingHeld = true;
+    while (!g_held.isEmpty() && !defaultConnectionInTransaction()) {
+        const HeldBox held = g_held.takeFirst();
+        show(held.kind, held.icon, held.parent, held.title, held.text, held.buttons,
+            held.defaultButton, QVariant(int(unscriptedButton(held.buttons, held.defaultButton))));
+    }
+    g_showingHeld = false;
 }
 
 void setExecHook(const std::function<int(QDialog &)> &hook)

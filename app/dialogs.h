@@ -37,8 +37,17 @@ struct Record
     QString title;
     QString text;
     bool busy = false; // called while the wait cursor was up (app/waitcursor.h)
+    // Shown while the default connection was inside a transaction: a fault, as an open box
+    // would keep every other program out of the database.
+    bool transactionOpen = false;
 };
 
+// No box opens while the program holds a transaction. An information, warning or critical box
+// with a single button asked for inside one is held, answered with that button, and shown as
+// soon as the transaction has ended (Transaction's commit and rollback call showHeld(); for one
+// begun otherwise, the next turn of the event loop after its end or the next dialog does). A
+// question or an input or file dialog needs its answer at once and cannot be held: it is shown
+// all the same and, in test mode, reported as a warning and marked in its record.
 QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
@@ -75,6 +84,9 @@ QString getExistingDirectory(
 // (Dialog, window title, class name) and returns at once: the scripted int answer, else the
 // exec hook's result, else QDialog::Rejected.
 int exec(QDialog &dialog);
+
+// Shows the boxes held back during a transaction, in order, once none is open any more.
+void showHeld();
 
 // --- test double -------------------------------------------------------------------------
 // In test mode nothing is shown: every call is recorded and answered from the script.

@@ -1,6 +1,7 @@
 #include "app/livefile.h"
 
 #include "app/database.h"
+#include "app/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@ bool statOf(const QString &path, struct stat *info)
 }
 
 // The live file or a companion that exists now, by identity.
-LiveFile liveFileOf(const struct stat &file)
+LiveFile liveFileByIdentity(const struct stat &file)
 {
     const QString live = databasePath();
     struct stat other;
@@ -40,7 +41,7 @@ LiveFile liveFileOf(const struct stat &file)
 }
 
 // A name in the live file's folder that SQLite takes for the file or a companion.
-LiveFile liveNameAt(const QString &path)
+LiveFile liveFileByName(const QString &path)
 {
     const QFileInfo live(databasePath());
     const QFileInfo info(path);
@@ -73,16 +74,16 @@ QStringList namesThrough(const QString &path)
 
 } // namespace
 
-LiveFile liveFileAt(const QString &path)
+LiveFile liveFileByIdentityOrName(const QString &path)
 {
     struct stat target;
     if (statOf(path, &target)) {
-        const LiveFile found = liveFileOf(target);
+        const LiveFile found = liveFileByIdentity(target);
         if (found != LiveFile::No)
             return found;
     }
     for (const QString &name : namesThrough(path)) {
-        const LiveFile found = liveNameAt(name);
+        const LiveFile found = liveFileByName(name);
         if (found != LiveFile::No)
             return found;
     }
@@ -92,7 +93,7 @@ LiveFile liveFileAt(const QString &path)
 QString refusedAsLive(const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    switch (liveFileAt(path)) {
+    switch (liveFileByIdentityOrName(path)) {
     case LiveFile::Itself:
         return QStringLiteral("Die Datei %1 ist die Datenbank des Programms selbst.\n"
                               "Bitte wählen Sie einen anderen Namen oder einen anderen Ordner.")
@@ -108,34 +109,43 @@ QString refusedAsLive(const QString &path)
     return QString();
 }
 
+bool openUserFile(const QString &path, QFile &file, QString *reason)
+{
+    // Without O_NONBLOCK opening a pipe waits for its writer; what was opened is then judged,
+    // not what the name showed a moment before.
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (reason)
+            *reason = systemReason(errno);
+        return false;
+    }
+    struct stat info;
+    QString refused;
+    if (::fstat(fd, &info) != 0)
+        refused = systemReason(errno);
+    else if (!S_ISREG(info.st_mode))
+        refused = QStringLiteral("Die Datei %1 ist keine gewöhnliche Datei.")
+                      .arg(QDir::toNativeSeparators(path));
+    else if (liveFileByIdentity(info) != LiveFile::No)
+        refused = QStringLiteral("Die Datei %1 gehört zur Datenbank des Programms.")
+                      .arg(QDir::toNativeSeparators(path));
+    if (refused.isEmpty() && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    if (refused.isEmpty())
+        refused = file.errorString();
+    ::close(fd);
+    if (reason)
+        *reason = refused;
+    return false;
+}
+
 QByteArray readUserFile(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info;
-    // Opening a pipe waits for its writer, and a device may never end.
-    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    QFile file;
+    if (!openUserFile(path, file))
         return QByteArray();
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return QByteArray();
-    // What was opened is judged, not what the name showed a moment before.
-    QByteArray bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && liveFileOf(info) == LiveFile::No) {
-        bytes.resize(qsizetype(info.st_size));
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n > 0) {
-                got += n;
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                got = 0; // unreadable counts as missing, not as a picture cut short
-                break;
-            }
-        }
-        bytes.resize(got);
-    }
-    ::close(fd);
-    return bytes;
+    const QByteArray bytes = file.readAll();
+    // Unreadable counts as missing, not as a picture cut short.
+    return file.error() == QFileDevice::NoError ? bytes : QByteArray();
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // What SQLite keeps beside a database file: its journal, its log and the log's index.
 inline constexpr const char *kCompanions[] = { "-journal", "-wal", "-shm" };
 
@@ -15,13 +17,18 @@ enum class LiveFile { No, Itself, Companion };
 // them would be taken for the live file's journal or log. A link at path counts as the names
 // it leads to, since a save writes through it. Names are compared without regard to case, as
 // Windows and a FAT stick compare them.
-LiveFile liveFileAt(const QString &path);
+LiveFile liveFileByIdentityOrName(const QString &path);
 
 // Why path is refused as the target of a file the program writes, for the user's box, naming
 // path; empty when it is no name of the live database or of its companions.
 QString refusedAsLive(const QString &path);
 
-// A file the program reads on the user's word (a picture): its bytes when it is a regular file
-// and none of the database's files; empty otherwise, as for a missing file. A device or a pipe
-// is never read, so nothing waits for a writer or reads without end.
+// Opens a file the program reads on the user's word (a picture, the till's journal, a backup
+// to restore) into file, for reading: only a regular file that is none of the database's. A
+// device or a pipe is never read, so nothing waits for a writer or reads without end. False
+// otherwise, file left closed, with the reason for the user's box (the system's for a missing
+// or unreadable file).
+bool openUserFile(const QString &path, QFile &file, QString *reason = nullptr);
+
+// Such a file's bytes; empty when it cannot be opened so or read, as for a missing file.
 QByteArray readUserFile(const QString &path);

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -27,16 +28,17 @@ bool openUnbuffered(QSaveFile &file, QString *reason)
     return false;
 }
 
+// One write of at most size bytes: the count written, 0 or less with *reason set.
+using WriteStep = std::function<qint64(const char *data, qint64 size, QString *reason)>;
+
 // A short write carries no reason: the system names it (a full disk, the file-size limit) only
 // when the rest is written, so the rest is written until it goes or fails.
-bool writeAll(QSaveFile &file, const char *data, qint64 size, QString *reason)
+bool writeAll(const WriteStep &write, const char *data, qint64 size, QString *reason)
 {
     while (size > 0) {
-        const qint64 written = file.write(data, size);
-        if (written <= 0) {
-            *reason = file.errorString();
+        const qint64 written = write(data, size, reason);
+        if (written <= 0)
             return false;
-        }
         data += written;
         size -= written;
     }
@@ -61,13 +63,13 @@ bool commitChecked(QSaveFile &file, qint64 expected, QString *reason)
     return false;
 }
 
-bool failed(QSaveFile &file, const QString &path, const QString &reason, QString *failure)
+// Gives up the new file, the old one stays; false, with the text for the user.
+bool discardWithReason(
+    QSaveFile &file, const QString &path, const QString &reason, QString *failure)
 {
     file.cancelWriting();
-    if (failure) {
-        *failure = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden:\n%2")
-                       .arg(QDir::toNativeSeparators(path), reason);
-    }
+    if (failure)
+        *failure = notWrittenText(path, reason);
     return false;
 }
 
@@ -85,10 +87,22 @@ bool saveFile(const QString &path, const QByteArray &bytes, QString *failure)
     }
     QSaveFile file(path);
     QString reason;
-    if (openUnbuffered(file, &reason) && writeAll(file, bytes.constData(), bytes.size(), &reason)
+    const WriteStep write = [&file](const char *data, qint64 size, QString *why) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            *why = file.errorString();
+        return written;
+    };
+    if (openUnbuffered(file, &reason) && writeAll(write, bytes.constData(), bytes.size(), &reason)
         && commitChecked(file, bytes.size(), &reason))
         return true;
-    return failed(file, path, reason, failure);
+    return discardWithReason(file, path, reason, failure);
+}
+
+QString notWrittenText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden:\n%2")
+        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 // The system's reason, after what it means in the shop's words where that is clear: the
@@ -136,25 +150,18 @@ int createOwnFile(const QString &near, QString *path)
     return -1;
 }
 
-// As writeAll above: a short write is followed by the rest, which then fails with the reason.
-bool writeAllTo(int fd, const char *data, qint64 size, QString *reason)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            *reason = systemReason(written < 0 ? errno : ENOSPC);
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 bool copyInto(int fd, QIODevice &source, QString *reason)
 {
+    const WriteStep write = [fd](const char *data, qint64 size, QString *why) -> qint64 {
+        for (;;) {
+            const ssize_t written = ::write(fd, data, size_t(size));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                *why = systemReason(written < 0 ? errno : ENOSPC);
+            return written;
+        }
+    };
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     qint64 copied = 0;
     for (;;) {
@@ -165,7 +172,7 @@ bool copyInto(int fd, QIODevice &source, QString *reason)
         }
         if (n == 0)
             break;
-        if (!writeAllTo(fd, chunk.constData(), n, reason))
+        if (!writeAll(write, chunk.constData(), n, reason))
             return false;
         copied += n;
     }
@@ -209,10 +216,8 @@ QString saveNewCopy(QIODevice &source, const QString &near, QString *failure)
             ::unlink(QFile::encodeName(path).constData());
         }
     }
-    if (failure) {
-        *failure = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden:\n%2")
-                       .arg(QDir::toNativeSeparators(near), reason);
-    }
+    if (failure)
+        *failure = notWrittenText(near, reason);
     return QString();
 }
 

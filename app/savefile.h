@@ -24,6 +24,9 @@ QString saveNewCopy(QIODevice &source, const QString &near, QString *failure = n
 // user when the system refuses.
 bool syncFolderOf(const QString &path, QString *failure = nullptr);
 
+// The user's text for a file at path that could not be written, and the reason below.
+QString notWrittenText(const QString &path, const QString &reason);
+
 // The system's text for an errno value, for the user's box: for a full disk and a missing
 // permission after what it means in German.
 QString systemReason(int error);

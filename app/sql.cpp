@@ -12,21 +12,31 @@ void showSqlError(const QSqlError &error, QWidget *parent, const QString &lead)
 {
     // Under a wait of its own, another program's lock (or the damage) is told once: the
     // statements after it meet the same.
-    if ((isLockError(error) || isDamageError(error)) && !LockWait::claimBox()) {
+    if ((isLockError(error) || isDamageError(error) || isReplacedError(error))
+        && !LockWait::claimBox()) {
         qDebug().noquote() << error.text();
         return;
     }
     Dialogs::warning(parent, QStringLiteral("SQL-Fehler"), lead + sqlErrorText(error));
 }
 
-bool execOrWarn(QSqlQuery &query, QWidget *parent)
+bool execQuietly(QSqlQuery &query, QSqlError *error)
 {
     // prepare() clears the last error and a failed one leaves its own, which exec() would
     // replace by "Parameter count mismatch": the earlier error is the one worth showing.
     const QSqlError before = query.lastError();
     if (query.exec())
         return true;
-    showSqlError(before.isValid() ? before : query.lastError(), parent);
+    *error = before.isValid() ? before : query.lastError();
+    return false;
+}
+
+bool execOrWarn(QSqlQuery &query, QWidget *parent)
+{
+    QSqlError error;
+    if (execQuietly(query, &error))
+        return true;
+    showSqlError(error, parent);
     return false;
 }
 
@@ -117,6 +127,15 @@ qint64 nextId(const QString &table, QWidget *parent, bool *ok)
 
 QString freeTimestampKey(const QString &table, const QDateTime &moment, QWidget *parent)
 {
+    QSqlError error;
+    const QString key = freeTimestampKey(table, moment, &error);
+    if (key.isNull())
+        showSqlError(error, parent);
+    return key;
+}
+
+QString freeTimestampKey(const QString &table, const QDateTime &moment, QSqlError *error)
+{
     Q_ASSERT(table == QLatin1String("Verkauf") || table == QLatin1String("Zurueckgegeben"));
     const QString format = QString::fromLatin1(kTimestampFormat);
     QDateTime candidate = moment;
@@ -128,7 +147,7 @@ QString freeTimestampKey(const QString &table, const QDateTime &moment, QWidget 
     query.prepare(
         QStringLiteral("SELECT DateTime FROM %1 WHERE DateTime >= ? ORDER BY DateTime").arg(table));
     query.addBindValue(key);
-    if (!execOrWarn(query, parent))
+    if (!execQuietly(query, error))
         return QString();
     while (query.next()) {
         const QString taken = query.value(0).toString();
@@ -216,11 +235,13 @@ bool Transaction::commit(const QString &failureNote)
     if (runOnDefault("COMMIT", &error)) {
         m_active = false;
         observeWrite(false);
+        Dialogs::showHeld();
         return true;
     }
+    // The box may stay open for long: the database is let go before it.
+    rollback();
     showSqlError(
         error, m_parent, failureNote.isEmpty() ? QString() : failureNote + QStringLiteral("\n\n"));
-    rollback();
     return false;
 }
 
@@ -230,4 +251,5 @@ void Transaction::rollback()
     if (m_active)
         observeWrite(false);
     m_active = false;
+    Dialogs::showHeld();
 }

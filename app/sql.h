@@ -35,6 +35,9 @@ void showSqlError(const QSqlError &error, QWidget *parent, const QString &lead =
 // "Parameter count mismatch".
 bool execOrWarn(QSqlQuery &query, QWidget *parent);
 bool execOrWarn(QSqlQuery &query, const QString &statement, QWidget *parent);
+// The same without a box, for a statement inside a transaction, whose failure is shown only
+// once the transaction has ended: false, with the error execOrWarn would show.
+bool execQuietly(QSqlQuery &query, QSqlError *error);
 // Prepares the statement, binds the values in order and runs it.
 bool execOrWarn(
     QSqlQuery &query, const QString &statement, const QVariantList &values, QWidget *parent);
@@ -62,6 +65,9 @@ qint64 nextId(const QString &table, QWidget *parent, bool *ok = nullptr);
 // table holds: while a key is taken, the next millisecond. Rows written earlier in an open
 // transaction count. A failed lookup shows "SQL-Fehler" and gives a null string.
 QString freeTimestampKey(const QString &table, const QDateTime &moment, QWidget *parent);
+// The same without a box, for a write inside its transaction: a failed lookup gives a null
+// string and its error, for the caller to show once the transaction has ended.
+QString freeTimestampKey(const QString &table, const QDateTime &moment, QSqlError *error);
 
 // All-or-nothing writes: begin, then commit; a destroyed, uncommitted transaction rolls back.
 // Each one is marked for the write observer from its begin to its commit or rollback.

@@ -7,6 +7,7 @@
 #include "app/sql.h"
 #include "app/textclean.h"
 #include "printing/csvexport.h"
+#include "printing/printoutput.h"
 #include "printing/reportprinter.h"
 #include "ui_anlieferung.h"
 
@@ -17,7 +18,25 @@ namespace {
 
 const QString kWarnung = QStringLiteral("Warnung");
 
-bool insertArticle(const Vertragsartikel &a, qint64 vertrag, QWidget *parent)
+// Told with every failure after the commit, lest the clerk enter the contract twice.
+QString storedNote(qint64 nr)
+{
+    return QStringLiteral("Der Vertrag %1 ist gespeichert: bitte nicht noch einmal eingeben.\n")
+        .arg(nr);
+}
+
+// Runs a statement of the conclusion's transaction without a box: the caller ends the
+// transaction first. The prepare's own error is the one worth telling.
+bool run(QSqlQuery &query, QSqlError *error)
+{
+    const QSqlError prepared = query.lastError();
+    if (query.exec())
+        return true;
+    *error = prepared.isValid() ? prepared : query.lastError();
+    return false;
+}
+
+bool insertArticle(const Vertragsartikel &a, qint64 vertrag, QSqlError *error)
 {
     QSqlQuery query;
     query.prepare(
@@ -34,7 +53,7 @@ bool insertArticle(const Vertragsartikel &a, qint64 vertrag, QWidget *parent)
     query.addBindValue(a.kategorie);
     query.addBindValue(a.images);
     query.addBindValue(a.beschreibung);
-    return execOrWarn(query, parent);
+    return run(query, error);
 }
 
 } // namespace
@@ -101,13 +120,24 @@ bool Anlieferung::findCustomer(const QStringList &fields, std::optional<int> &ku
 void Anlieferung::conclude(bool barkauf)
 {
     const int listedBefore = artikel.size();
+    const double feeBefore = ui->doubleSpinBoxStand->value();
+    const bool feeKnownBefore = standFeeKnown, feeTypedBefore = standFeeTyped;
     if (!checkPendingArticle())
         return;
     // An article the question added leaves the list again when the conclusion stops, so a
-    // second attempt cannot store it twice.
+    // second attempt cannot store it twice; the fee worked out with it goes with it.
     auto stop = [&] {
         while (artikel.size() > listedBefore)
             artikel.removeLast();
+        if (ui->doubleSpinBoxStand->value() != feeBefore || standFeeKnown != feeKnownBefore) {
+            fillingFee = true;
+            ui->doubleSpinBoxStand->setValue(feeBefore);
+            fillingFee = false;
+            if (!feeKnownBefore)
+                ui->doubleSpinBoxStand->clear();
+            standFeeKnown = feeKnownBefore;
+            standFeeTyped = feeTypedBefore;
+        }
     };
 
     // The printed name keeps the cleaned texts; the stored ones are simplified once more.
@@ -139,8 +169,11 @@ void Anlieferung::conclude(bool barkauf)
         vertrag.laufzeit = readSetting(QStringLiteral("Laufzeit"), this, nullptr, &read).toInt();
         if (!read)
             return stop(); // a term of 0 would be stored, printed and exported
-        // A fee left unread under another program's lock is worked out now.
-        if (!standFeeKnown && !computeStandFee())
+        // The fee is the one for all the articles: one left unread under another program's
+        // lock, or worked out before the question added the last article, is worked out now.
+        // A fee the clerk typed stays as typed.
+        const bool added = artikel.size() > listedBefore;
+        if ((!standFeeKnown || (added && !standFeeTyped)) && !computeStandFee())
             return stop();
         vertrag.standgebuehr = ui->doubleSpinBoxStand->value();
     }
@@ -149,19 +182,26 @@ void Anlieferung::conclude(bool barkauf)
     if (!findCustomer(fields, kunde))
         return stop();
 
-    // Customer, contract and articles are stored together or not at all.
+    // Customer, contract and articles are stored together or not at all. A statement that
+    // fails ends the transaction before its box: an open box must not hold the database.
     Transaction transaction(this);
     if (!transaction.begin())
         return stop();
     QSqlQuery query;
+    auto failed = [&](const QSqlError &error) {
+        transaction.rollback();
+        showSqlError(error, this);
+        stop();
+    };
     const bool newKunde = !kunde;
     if (newKunde) {
         query.prepare(QStringLiteral("INSERT INTO Kunde (Name, Vorname, Telefon, PLZ, Ort, "
                                      "Strasse) VALUES (?, ?, ?, ?, ?, ?);"));
         for (const QString &field : qAsConst(fields))
             query.addBindValue(field);
-        if (!execOrWarn(query, this))
-            return stop();
+        QSqlError error;
+        if (!run(query, &error))
+            return failed(error);
         kunde = query.lastInsertId().toInt();
     }
     vertrag.kundeNr = *kunde;
@@ -172,13 +212,14 @@ void Anlieferung::conclude(bool barkauf)
     query.addBindValue(vertrag.datum.toString(QLatin1String(kTimestampFormat)));
     query.addBindValue(vertrag.standgebuehr);
     query.addBindValue(vertrag.laufzeit);
-    if (!execOrWarn(query, this))
-        return stop();
+    QSqlError error;
+    if (!run(query, &error))
+        return failed(error);
     const qint64 neuerVertrag = query.lastInsertId().toLongLong();
 
     for (const Vertragsartikel &a : qAsConst(artikel)) {
-        if (!insertArticle(a, neuerVertrag, this))
-            return stop();
+        if (!insertArticle(a, neuerVertrag, &error))
+            return failed(error);
     }
     vertrag.vertragNr = neuerVertrag;
     vertrag.artikel = artikel;
@@ -188,6 +229,8 @@ void Anlieferung::conclude(bool barkauf)
     // does not undo the contract: it is stored and can be printed again.
     if (!transaction.commit())
         return stop();
+    // Stored: nothing on the page is lost by leaving it now.
+    artikel.clear();
     if (newKunde) {
         kunden.added({ *kunde, fields.at(0), fields.at(1), fields.at(2), fields.at(3), fields.at(4),
             fields.at(5) });
@@ -196,17 +239,54 @@ void Anlieferung::conclude(bool barkauf)
     if (!barkauf)
         emit openMenu();
 
+    // A printer the print system lacks is named in the one box that also says the contract is
+    // stored; printing would name it alone, and a clerk who reads only that enters the
+    // contract again.
+    bool found = false, read = false;
+    const QString documentPrinter
+        = readSettingQuietly(QStringLiteral("Vertragsdrucker"), nullptr, &read);
+    const bool documentMissing
+        = read && !documentPrinter.isEmpty() && !PrintOutput::isInstalled(documentPrinter);
+    const QString labelPrinter
+        = readSettingQuietly(QStringLiteral("Etikettendrucker"), &found, &read);
+    const bool labelsOff = read && found && labelPrinter.isEmpty();
+    const bool labelMissing
+        = read && !labelPrinter.isEmpty() && !PrintOutput::isInstalled(labelPrinter);
+    QStringList unavailable;
+    if (documentMissing)
+        unavailable << documentPrinter;
+    if (labelMissing && !unavailable.contains(labelPrinter))
+        unavailable << labelPrinter;
+
     ReportPrinter printer;
     printer.parent = this;
-    printer.printVertrag(vertrag, false);
-    printer.printEtiketten(vertrag);
+    bool paper = !documentMissing && printer.printVertrag(vertrag, false);
+    if (!labelsOff)
+        paper = !labelMissing && printer.printEtiketten(vertrag) && paper;
+    if (!paper) {
+        QString text;
+        for (const QString &name : qAsConst(unavailable))
+            text += QStringLiteral("Der Drucker %1 ist nicht verfügbar!\n").arg(name);
+        const QString stored = storedNote(vertrag.vertragNr)
+            + QStringLiteral("Unter „Services“ können Sie ihn und seine Etiketten erneut drucken.");
+        if (unavailable.isEmpty())
+            Dialogs::warning(this, kWarnung, stored);
+        else
+            Dialogs::critical(this, QStringLiteral("Fehler"), text + QLatin1Char('\n') + stored);
+    }
 
     if (barkauf) {
         emit openMenu();
         return;
     }
-    // The automatic export is optional: an unreadable setting only means no export.
-    const QString folder = readSettingQuietly(QStringLiteral("AutoExportPath"));
-    if (!folder.isEmpty())
+    // The automatic export is optional: a folder that could not be read means no export, and
+    // the clerk is told so.
+    const QString folder = readSettingQuietly(QStringLiteral("AutoExportPath"), nullptr, &read);
+    if (!read)
+        Dialogs::warning(this, kWarnung,
+            storedNote(vertrag.vertragNr)
+                + QStringLiteral("Ob er exportiert werden soll, konnte nicht gelesen werden; "
+                                 "unter „Services“ können Sie ihn exportieren."));
+    else if (!folder.isEmpty())
         exportVertrag(vertrag.vertragNr, folder);
 }

@@ -1,6 +1,7 @@
 #include "intake/anlieferung.h"
 
 #include "app/categories.h"
+#include "app/database.h"
 #include "app/dialogs.h"
 #include "app/digitsvalidator.h"
 #include "app/imagedialog.h"
@@ -12,11 +13,17 @@
 #include "ui_anlieferung.h"
 
 #include <QDate>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace {
 
 const int kMaxArtikel = 99;
+// How long a keystroke looks whether the rules can be read again after a failure.
+const int kGlanceMs = 200;
 
 QString warnTitle()
 {
@@ -60,8 +67,16 @@ Anlieferung::Anlieferung(QWidget *parent)
     connect(ui->label_16, &MenuLabel::clicked, this, &Anlieferung::openMenuSlot);
     connect(ui->pushButtonStand, &QPushButton::clicked, this, &Anlieferung::activateStand);
     // A fee typed or worked out is one the contract may take.
-    connect(ui->doubleSpinBoxStand, &QDoubleSpinBox::valueChanged, this,
-        [this] { standFeeKnown = true; });
+    connect(ui->doubleSpinBoxStand, &QDoubleSpinBox::valueChanged, this, [this] {
+        standFeeKnown = true;
+        if (!fillingFee)
+            standFeeTyped = true;
+    });
+    // A price the clerk types is one the article may take, whatever the rules gave.
+    connect(ui->doubleSpinBoxVk, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (ui->pushButtonVk->isChecked())
+            salePriceKnown = true;
+    });
 
     fillCategories(ui->comboBoxKategorie, ui->spinBoxKategorie);
     // Only now, so that filling the list runs neither.
@@ -77,7 +92,17 @@ Anlieferung::~Anlieferung()
 
 void Anlieferung::openMenuSlot()
 {
-    emit openMenu();
+    if (mayLeave())
+        emit openMenu();
+}
+
+bool Anlieferung::mayLeave()
+{
+    return artikel.isEmpty()
+        || Dialogs::question(this, warnTitle(),
+               QStringLiteral("Die Eingaben des Vertrags gehen verloren. Trotzdem verlassen?"),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 void Anlieferung::refreshPage()
@@ -85,6 +110,7 @@ void Anlieferung::refreshPage()
     // The list is cleared after the fields: the searches their emptying would run in between
     // are thrown away, and the last one would list every customer.
     resettingPage = true;
+    rulesUnread = false;
     for (QLineEdit *edit : { ui->lineEditAN, ui->lineEditBZ, ui->lineEditDA, ui->lineEditKNR,
              ui->lineEditNA, ui->lineEditVNA, ui->lineEditTEL, ui->lineEditPLZ, ui->lineEditORT,
              ui->lineEditSTR, ui->lineEditArtAnzahl })
@@ -93,8 +119,11 @@ void Anlieferung::refreshPage()
     ui->doubleSpinBoxEk->setValue(1.0);
     ui->doubleSpinBoxVk->setValue(1.0);
     ui->doubleSpinBoxStand->setEnabled(false);
+    fillingFee = true;
     ui->doubleSpinBoxStand->setValue(0.0);
+    fillingFee = false;
     standFeeKnown = true;
+    standFeeTyped = false;
     ui->lineEditSearch->clear();
     ui->lineEditEAN->clear();
     ui->lineEditISBN->clear();
@@ -106,6 +135,7 @@ void Anlieferung::refreshPage()
     ui->lineEditSearch->setFocus();
 
     // The number the conclusion will store, deleted contracts' numbers included.
+    // Shown only: the conclusion stores and prints the number the database gives.
     bool read = false;
     const qint64 next = nextId(QStringLiteral("Vertrag"), this, &read);
     if (read) {
@@ -219,6 +249,8 @@ void Anlieferung::newArt()
         ui->lineEditBZ->setFocus();
         return;
     }
+    if (artikel.size() < kMaxArtikel && !salePriceReady())
+        return;
     if (artikel.size() >= kMaxArtikel)
         Dialogs::warning(this, warnTitle(),
             QStringLiteral("Es können maximal 99 Artikel pro Vertrag eingegeben werden!"));
@@ -269,8 +301,9 @@ void Anlieferung::deleteLastArticle()
     ui->spinBoxKategorie->setValue(last.kategorie);
     ui->lineEditImages->setText(last.images);
     ui->textEditBeschreibung->setPlainText(last.beschreibung);
-    // A price typed by hand comes back unlocked; one equal to the proposal stays locked.
-    if (qAbs(last.verkaufsPreis - ui->doubleSpinBoxVk->value()) >= 0.005) {
+    // A price typed by hand comes back unlocked; one equal to the proposal stays locked. Without
+    // a proposal (the rules unread) the article's own price comes back as typed.
+    if (!salePriceKnown || qAbs(last.verkaufsPreis - ui->doubleSpinBoxVk->value()) >= 0.005) {
         ui->pushButtonVk->setChecked(true);
         ui->doubleSpinBoxVk->setValue(last.verkaufsPreis);
     }
@@ -301,6 +334,8 @@ bool Anlieferung::checkPendingArticle()
             ui->lineEditBZ->setFocus();
             return false;
         }
+        if (!salePriceReady())
+            return false;
         artikel.append(articleFromFields());
     }
     if (artikel.isEmpty()) {
@@ -339,20 +374,52 @@ void Anlieferung::choseImages()
 
 // ---- prices ---------------------------------------------------------------------------
 
-// The rule with the largest threshold below the purchase price gives the sale price.
 void Anlieferung::arriveEkChanged(double price)
+{
+    proposeSalePrice(price, false);
+}
+
+// The rule with the largest threshold below the purchase price gives the sale price; without
+// one the purchase price stays.
+bool Anlieferung::proposeSalePrice(double price, bool needed)
 {
     QSqlQuery query;
     query.prepare(QStringLiteral("SELECT Operator, Wert FROM Verkaufspreis WHERE Einkaufspreis < "
                                  "? ORDER BY Einkaufspreis DESC, ID LIMIT 1;"));
     query.addBindValue(price);
-    if (!execOrWarn(query, this) || !query.next()) {
-        ui->doubleSpinBoxVk->setValue(price);
-        return;
+    const QSqlError prepared = query.lastError();
+    bool ran = false;
+    {
+        // Within a failure already told, a keystroke does not wait seconds for each digit.
+        std::optional<LockWait> glance;
+        if (rulesUnread && !needed)
+            glance.emplace(QSqlDatabase::database(), kGlanceMs);
+        ran = query.exec();
     }
-    const QString op = query.value(0).toString();
-    const double wert = storedNumber(query.value(1));
-    ui->doubleSpinBoxVk->setValue(priceByRule(op, price, wert).value_or(roundTenth(price)));
+    if (!ran) {
+        // No price the rules did not give: the field shows none, and an article needs one.
+        ui->doubleSpinBoxVk->setValue(0.0);
+        ui->doubleSpinBoxVk->clear();
+        salePriceKnown = false;
+        if (needed || !rulesUnread)
+            showSqlError(prepared.isValid() ? prepared : query.lastError(), this);
+        rulesUnread = true;
+        return false;
+    }
+    rulesUnread = false;
+    double proposal = price;
+    if (query.next())
+        proposal = priceByRule(query.value(0).toString(), price, storedNumber(query.value(1)))
+                       .value_or(roundTenth(price));
+    ui->doubleSpinBoxVk->setValue(proposal);
+    salePriceKnown = true;
+    return true;
+}
+
+bool Anlieferung::salePriceReady()
+{
+    // An empty field is no price of 0, whether or not the clerk has unlocked it.
+    return salePriceKnown || proposeSalePrice(ui->doubleSpinBoxEk->value(), true);
 }
 
 bool Anlieferung::computeStandFee()
@@ -366,6 +433,9 @@ bool Anlieferung::computeStandFee()
         = readNumber(readSetting(QStringLiteral("Standgebuehr"), this, nullptr, &read));
     const QString capText
         = read ? readSetting(QStringLiteral("MaxStandgebuehr"), this, &found, &read) : QString();
+    fillingFee = true;
+    const auto filled = qScopeGuard([this] { fillingFee = false; });
+    standFeeTyped = false;
     if (!read) {
         ui->doubleSpinBoxStand->clear();
         standFeeKnown = false;

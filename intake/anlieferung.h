@@ -26,6 +26,9 @@ public:
     void refreshPage();
     // Reads the customer cache and the top of the customer-number field.
     void loadKunden();
+    // Whether the page may be left now: with articles entered and no contract concluded only
+    // after the clerk has agreed to lose them.
+    bool mayLeave();
 
 signals:
     void openMenu();
@@ -63,6 +66,14 @@ private:
     // Puts the fee the settings give into its field; false (the field emptied, the user told)
     // when they could not be read.
     bool computeStandFee();
+    // Puts the sale price the rules give for the purchase price into its field; false (the
+    // field emptied) when the rules could not be read. A failure is told once, the reads after
+    // it only look briefly whether it is over; needed (an action that takes the price) waits
+    // as a statement does and tells every failure, as the action stops.
+    bool proposeSalePrice(double price, bool needed);
+    // The sale price field holds a price an article may take, proposed again if need be;
+    // false (the user told) when it cannot.
+    bool salePriceReady();
     void prepareArticle(int n);
     Vertragsartikel articleFromFields() const;
     void setCustomerFields(const QStringList &values);
@@ -79,4 +90,13 @@ private:
     // False while the fee field holds no fee: its settings could not be read, and the clerk
     // has typed none since.
     bool standFeeKnown = true;
+    // The fee in its field was typed by the clerk, not worked out by the page.
+    bool standFeeTyped = false;
+    // Set while the page itself puts a fee into its field.
+    bool fillingFee = false;
+    // False while the sale price field holds no price: the rules could not be read, and the
+    // clerk has typed none since.
+    bool salePriceKnown = true;
+    // The last read of the price rules failed, and the clerk has been told.
+    bool rulesUnread = false;
 };

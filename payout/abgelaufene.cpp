@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -59,13 +60,15 @@ void Abgelaufene::refreshPage()
     table->setRowCount(0);
     vertraege.clear();
     termine.clear();
+    gelesen = false;
 
     // The contracts first, then the open amounts of the expired ones in one statement.
     QSqlQuery query;
     query.setForwardOnly(true);
     QList<qint64> nummern;
     const QDateTime now = QDateTime::currentDateTime();
-    if (execOrWarn(query, kLaufende, this)) {
+    const bool ran = execOrWarn(query, kLaufende, this);
+    if (ran) {
         while (query.next()) {
             Termin termin;
             const QVariant stored = query.value(2);
@@ -88,7 +91,20 @@ void Abgelaufene::refreshPage()
             nummern.append(v.id);
         }
     }
-    const QHash<qint64, double> offen = readOffen(nummern, this);
+    // A step that failed ends the rows as their end would.
+    const bool listed = ran && !query.lastError().isValid();
+    if (ran && !listed)
+        showSqlError(query.lastError(), this);
+    bool read = false;
+    const QHash<qint64, double> offen
+        = listed ? readOffen(nummern, this, &read) : QHash<qint64, double>();
+    // A list without its open amounts would show 0.00 € for each: none at all.
+    if (!listed || !read) {
+        vertraege.clear();
+        termine.clear();
+        return;
+    }
+    gelesen = true;
 
     const Qt::Alignment centred = Qt::AlignCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
@@ -136,6 +152,11 @@ AbgelaufenerVertrag Abgelaufene::vertrag(int row) const
 
 void Abgelaufene::print()
 {
+    // A list that could not be read is no empty one: read again, and print only what was read.
+    if (!gelesen)
+        refreshPage();
+    if (!gelesen)
+        return;
     const WaitCursor wait;
     QList<AbgelaufenerVertrag> liste;
     liste.reserve(vertraege.size());
@@ -156,6 +177,7 @@ void Abgelaufene::selbstBeenden()
             ticked.append(row);
     }
     const WaitCursor wait;
+    QList<qint64> geaendert;
     if (!ticked.isEmpty()) {
         // Each contract is ended with its document or not at all: without a printer, none.
         ReportPrinter printer;
@@ -163,49 +185,58 @@ void Abgelaufene::selbstBeenden()
         if (!printer.checkDocumentPrinter())
             return;
         for (const int row : qAsConst(ticked)) {
-            if (beenden(vertrag(row), printer) == WriteOutcome::Refused)
+            if (beenden(vertrag(row), printer, &geaendert) == WriteOutcome::Refused)
                 break;
         }
     }
     refreshPage();
+    if (!geaendert.isEmpty())
+        showFiguresChanged(geaendert, this);
 }
 
-WriteOutcome Abgelaufene::beenden(AbgelaufenerVertrag vertrag, ReportPrinter &printer)
+WriteOutcome Abgelaufene::beenden(
+    AbgelaufenerVertrag vertrag, ReportPrinter &printer, QList<qint64> *geaendert)
 {
     // The document is printed before the commit, under the lock the commit needs: no other
-    // program can then refuse the end it announces.
+    // program can then refuse the end it announces. No box opens while it is held.
     Transaction transaction(this);
     if (!transaction.beginExclusive())
         return WriteOutcome::Refused;
-    // The articles' figures as they stand, their purchase prices before they go.
-    bool read = false;
-    vertrag.artikel = readAbrechnung({ vertrag.id }, this, &read).value(vertrag.id);
-    if (!read)
+    QSqlError error;
+    const auto failed = [&] {
+        transaction.rollback();
+        showSqlError(error, this);
         return WriteOutcome::Failed;
-    QStringList marks;
-    QVariantList ids;
-    for (const ArtikelAbrechnung &a : qAsConst(vertrag.artikel)) {
-        vertrag.summeOffen += a.offen;
-        vertrag.summeAusgezahlt += a.ausgezahlt;
-        marks << QStringLiteral("?");
-        ids << a.id;
+    };
+    // The articles' figures as they stand, their purchase prices before they go: the end
+    // happens only on the open amount the list showed.
+    VertragsStand stand;
+    if (!readStand(vertrag.id, &stand, &error))
+        return failed();
+    if (!stand.laeuft || !sameAmount(stand.summeOffen, vertrag.offen)) {
+        transaction.rollback();
+        geaendert->append(vertrag.id);
+        return WriteOutcome::Failed;
     }
-    const QString liste = marks.join(QLatin1Char(','));
+    vertrag.artikel = stand.artikel;
+    vertrag.summeOffen = stand.summeOffen;
+    vertrag.summeAusgezahlt = stand.summeAusgezahlt;
     // The consignor's claim to what is sold and not yet paid out is forfeited: those sales
     // count as paid out now, with a share of 0. What was paid out before stays.
+    const QString artikel = QStringLiteral("SELECT ID FROM Artikel WHERE Vertrag = ?");
     QSqlQuery query;
-    if (!execOrWarn(query,
-            QStringLiteral("UPDATE Artikel SET EinkaufsPreis = 0 WHERE ID IN (%1)").arg(liste), ids,
-            this)
-        || !execOrWarn(query,
+    if (!execInWrite(query,
             QStringLiteral(
                 "UPDATE Verkauf SET EinkaufsPreis = 0, Auszahldatum = ? "
                 "WHERE Artikel IN (%1) AND (Auszahldatum IS NULL OR Auszahldatum = '-1')")
-                .arg(liste),
-            QVariantList { currentTimestamp() } + ids, this)
-        || !execOrWarn(query, QStringLiteral("UPDATE Vertrag SET Vertragsende = ? WHERE ID = ?"),
-            { currentTimestamp(), vertrag.id }, this))
-        return WriteOutcome::Failed;
+                .arg(artikel),
+            { currentTimestamp(), vertrag.id }, &error)
+        || !execInWrite(query,
+            QStringLiteral("UPDATE Artikel SET EinkaufsPreis = 0 WHERE Vertrag = ?"),
+            { vertrag.id }, &error)
+        || !execInWrite(query, QStringLiteral("UPDATE Vertrag SET Vertragsende = ? WHERE ID = ?"),
+            { currentTimestamp(), vertrag.id }, &error))
+        return failed();
     if (!printer.printSelbstBeenden(vertrag))
         return WriteOutcome::Failed;
     return transaction.commit(voidReceiptNote(vertrag.id, true)) ? WriteOutcome::Stored

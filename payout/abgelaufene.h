@@ -35,7 +35,10 @@ public slots:
 private:
     // Ends one contract and prints its document, all or nothing; a box says why when it did
     // not happen. The record gets its articles here.
-    WriteOutcome beenden(AbgelaufenerVertrag vertrag, ReportPrinter &printer);
+    // A contract no longer running, or whose open amount is no longer the one listed, is not
+    // touched and goes to geaendert.
+    WriteOutcome beenden(
+        AbgelaufenerVertrag vertrag, ReportPrinter &printer, QList<qint64> *geaendert);
 
     Ui_Abgelaufene *ui;
     // The record of a listed contract, complete but for its articles.
@@ -55,4 +58,6 @@ private:
     // read when it is ended.
     QList<AbgelaufenerVertrag> vertraege;
     QList<Termin> termine;
+    // The list shown is the one read: false after a read that failed.
+    bool gelesen = false;
 };

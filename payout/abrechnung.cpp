@@ -1,7 +1,9 @@
 #include "payout/abrechnung.h"
 
+#include "app/dialogs.h"
 #include "app/sql.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -37,34 +39,26 @@ QString jsonArray(const QList<qint64> &numbers)
     return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
-// Runs the statement for the contracts, none for no contracts; false when it failed (shown).
-// A query that did not run gives no rows.
-bool run(QSqlQuery &query, const QString &statement, const QList<qint64> &vertraege,
-    QWidget *parent, bool *ok)
+// Runs the statement for the contracts, none for no contracts. A query that did not run gives
+// no rows.
+bool run(
+    QSqlQuery &query, const QString &statement, const QList<qint64> &vertraege, QSqlError *error)
 {
     query.setForwardOnly(true);
-    const bool ran
-        = vertraege.isEmpty() || execOrWarn(query, statement, { jsonArray(vertraege) }, parent);
-    if (ok)
-        *ok = ran;
-    return ran;
+    return vertraege.isEmpty() || execInWrite(query, statement, { jsonArray(vertraege) }, error);
 }
 
-} // namespace
-
-QHash<qint64, QList<ArtikelAbrechnung>> readAbrechnung(
-    const QList<qint64> &vertraege, QWidget *parent, bool *ok)
+// The rows of kAbrechnung; false, with the error, when a row could not be read.
+bool readArtikel(
+    QSqlQuery &query, QHash<qint64, QList<ArtikelAbrechnung>> *abrechnung, QSqlError *error)
 {
-    QHash<qint64, QList<ArtikelAbrechnung>> abrechnung;
-    QSqlQuery query;
-    run(query, kAbrechnung, vertraege, parent, ok);
     QList<ArtikelAbrechnung> *artikel = nullptr;
     qint64 vertrag = 0;
     while (query.next()) {
         const qint64 nr = query.value(0).toLongLong();
         if (!artikel || nr != vertrag) {
             vertrag = nr;
-            artikel = &abrechnung[nr];
+            artikel = &(*abrechnung)[nr];
         }
         ArtikelAbrechnung a;
         a.id = query.value(1).toLongLong();
@@ -79,6 +73,42 @@ QHash<qint64, QList<ArtikelAbrechnung>> readAbrechnung(
         a.zurueckgegeben = query.value(9).toInt();
         artikel->append(a);
     }
+    // A step that failed ends the rows as their end would.
+    if (!query.lastError().isValid())
+        return true;
+    *error = query.lastError();
+    abrechnung->clear();
+    return false;
+}
+
+} // namespace
+
+bool execInWrite(
+    QSqlQuery &query, const QString &statement, const QVariantList &values, QSqlError *error)
+{
+    query.prepare(statement);
+    // A failed prepare's own error tells more than the exec's "Parameter count mismatch".
+    const QSqlError prepared = query.lastError();
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (query.exec())
+        return true;
+    *error = prepared.isValid() ? prepared : query.lastError();
+    return false;
+}
+
+QHash<qint64, QList<ArtikelAbrechnung>> readAbrechnung(
+    const QList<qint64> &vertraege, QWidget *parent, bool *ok)
+{
+    QHash<qint64, QList<ArtikelAbrechnung>> abrechnung;
+    QSqlQuery query;
+    QSqlError error;
+    const bool read
+        = run(query, kAbrechnung, vertraege, &error) && readArtikel(query, &abrechnung, &error);
+    if (!read)
+        showSqlError(error, parent);
+    if (ok)
+        *ok = read;
     return abrechnung;
 }
 
@@ -86,11 +116,89 @@ QHash<qint64, double> readOffen(const QList<qint64> &vertraege, QWidget *parent,
 {
     QHash<qint64, double> offen;
     QSqlQuery query;
-    if (run(query, kOffen, vertraege, parent, ok))
+    QSqlError error;
+    bool read = run(query, kOffen, vertraege, &error);
+    if (read) {
         offen.reserve(vertraege.size());
-    while (query.next())
-        offen.insert(query.value(0).toLongLong(), query.value(1).toDouble());
+        while (query.next())
+            offen.insert(query.value(0).toLongLong(), query.value(1).toDouble());
+        read = !query.lastError().isValid();
+        error = query.lastError();
+    }
+    if (!read) {
+        offen.clear();
+        showSqlError(error, parent);
+    }
+    if (ok)
+        *ok = read;
     return offen;
+}
+
+bool readStand(qint64 vertragNr, VertragsStand *stand, QSqlError *error)
+{
+    *stand = VertragsStand();
+    QSqlQuery query;
+    if (!execInWrite(query,
+            QStringLiteral("SELECT Vertragsende, Laufzeit FROM Vertrag WHERE ID = ?"),
+            { vertragNr }, error))
+        return false;
+    if (query.next()) {
+        const QVariant ende = query.value(0);
+        const QString text = ende.toString();
+        stand->endeVorbereitet = text == QLatin1String("-1");
+        stand->laeuft = query.value(1).toInt() != -1
+            && (ende.isNull() || text.isEmpty() || stand->endeVorbereitet);
+    } else if (query.lastError().isValid()) {
+        *error = query.lastError();
+        return false;
+    }
+    query.finish();
+    QHash<qint64, QList<ArtikelAbrechnung>> abrechnung;
+    if (!run(query, kAbrechnung, { vertragNr }, error) || !readArtikel(query, &abrechnung, error))
+        return false;
+    stand->artikel = abrechnung.value(vertragNr);
+    for (const ArtikelAbrechnung &a : qAsConst(stand->artikel)) {
+        stand->summeOffen += a.offen;
+        stand->summeAusgezahlt += a.ausgezahlt;
+    }
+    return true;
+}
+
+bool sameAmount(double a, double b)
+{
+    // The same rows summed in another order may differ in the last bits, never by a cent.
+    return qAbs(a - b) < 0.0005;
+}
+
+bool sameFigures(const QList<ArtikelAbrechnung> &a, const QList<ArtikelAbrechnung> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const ArtikelAbrechnung &x = a.at(i);
+        const ArtikelAbrechnung &y = b.at(i);
+        if (x.id != y.id || x.einkaufsMenge != y.einkaufsMenge || x.verkauft != y.verkauft
+            || x.zurueckgegeben != y.zurueckgegeben || !sameAmount(x.einkaufsPreis, y.einkaufsPreis)
+            || !sameAmount(x.verkaufsPreis, y.verkaufsPreis) || !sameAmount(x.offen, y.offen)
+            || !sameAmount(x.ausgezahlt, y.ausgezahlt))
+            return false;
+    }
+    return true;
+}
+
+void showFiguresChanged(const QList<qint64> &vertraege, QWidget *parent)
+{
+    QStringList nummern;
+    for (const qint64 nr : vertraege)
+        nummern << QString::number(nr);
+    const bool one = nummern.size() == 1;
+    Dialogs::warning(parent, QStringLiteral("Beträge geändert"),
+        QStringLiteral("Die Beträge %1 %2 haben sich inzwischen geändert. %3 wurde nichts "
+                       "gespeichert und nichts gedruckt; die Seite zeigt jetzt die neuen Beträge. "
+                       "Bitte prüfen und erneut ausführen.")
+            .arg(one ? QStringLiteral("von Vertrag") : QStringLiteral("der Verträge"),
+                nummern.join(QStringLiteral(", ")),
+                one ? QStringLiteral("Für diesen Vertrag") : QStringLiteral("Für diese Verträge")));
 }
 
 QString voidReceiptNote(qint64 vertragNr, bool endsContract)

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -133,11 +134,18 @@ void Auszahlung::vertragChanged(const QString &text)
     if (text.isEmpty())
         return;
     QSqlQuery query;
+    // A contract that could not be read is no missing one: the box has said why.
     if (!execOrWarn(query,
             QStringLiteral("SELECT Kunde, Vertragsende, Laufzeit FROM Vertrag WHERE ID = ?"),
-            { text }, this)
-        || !query.next()) {
-        ui->label_status->setText(QStringLiteral("Vertrag nicht vorhanden"));
+            { text }, this)) {
+        knrChanged(QString());
+        return;
+    }
+    if (!query.next()) {
+        if (query.lastError().isValid())
+            showSqlError(query.lastError(), this);
+        else
+            ui->label_status->setText(QStringLiteral("Vertrag nicht vorhanden"));
         knrChanged(QString());
         return;
     }
@@ -158,47 +166,18 @@ void Auszahlung::knrChanged(const QString &text)
     QTableWidget *table = ui->tableWidget;
     table->clearContents();
     vertragsListe.clear();
+    kunde = text;
     const QList<QLineEdit *> fields = { ui->lineEditNA, ui->lineEditVNA, ui->lineEditTEL,
         ui->lineEditPLZ, ui->lineEditORT, ui->lineEditSTR };
-    if (text.isEmpty()) {
+    for (QLineEdit *field : fields)
+        field->clear();
+    // Nothing of a read that failed is shown, nor left for a payout to act on.
+    if (text.isEmpty() || !readKunde(text)) {
         for (QLineEdit *field : fields)
             field->clear();
+        vertragsListe.clear();
         table->setRowCount(0);
         return;
-    }
-
-    // A number without a customer shows no one: never the name of the one shown before.
-    QSqlQuery query;
-    const bool found = execOrWarn(query,
-                           QStringLiteral("SELECT Name, Vorname, Telefon, PLZ, Ort, Strasse "
-                                          "FROM Kunde WHERE ID = ?"),
-                           { text }, this)
-        && query.next();
-    for (int i = 0; i < fields.size(); ++i)
-        fields.at(i)->setText(found ? query.value(i).toString() : QString());
-
-    const QString name = ui->lineEditNA->text() + QStringLiteral(", ") + ui->lineEditVNA->text();
-    QList<qint64> nummern;
-    if (execOrWarn(query, kVertraege, { text }, this)) {
-        while (query.next()) {
-            AuszahlungsVertrag v;
-            v.name = name;
-            v.vertragNr = query.value(0).toLongLong();
-            v.datum = query.value(1).toDateTime();
-            v.laufzeit = query.value(2).toInt();
-            v.kundeNr = text.toInt();
-            v.endeVorbereitet = query.value(3).toString() == QLatin1String("-1");
-            vertragsListe.append(v);
-            nummern.append(v.vertragNr);
-        }
-    }
-    const QHash<qint64, QList<ArtikelAbrechnung>> abrechnung = readAbrechnung(nummern, this);
-    for (AuszahlungsVertrag &v : vertragsListe) {
-        v.artikel = abrechnung.value(v.vertragNr);
-        for (const ArtikelAbrechnung &a : qAsConst(v.artikel)) {
-            v.summeOffen += a.offen;
-            v.summeAusgezahlt += a.ausgezahlt;
-        }
     }
 
     const Qt::Alignment centred = Qt::AlignCenter;
@@ -232,6 +211,58 @@ void Auszahlung::knrChanged(const QString &text)
     table->setItem(last, ColAusgezahlt, new TableCell(euroText(ausgezahlt), right));
     table->setItem(last, ColOffen, new TableCell(euroText(offen), right));
     shareColumns(table);
+}
+
+bool Auszahlung::readKunde(const QString &knr)
+{
+    // A number without a customer shows no one: never the name of the one shown before.
+    QSqlQuery query;
+    if (!execOrWarn(query,
+            QStringLiteral("SELECT Name, Vorname, Telefon, PLZ, Ort, Strasse "
+                           "FROM Kunde WHERE ID = ?"),
+            { knr }, this))
+        return false;
+    if (query.next()) {
+        const QList<QLineEdit *> fields = { ui->lineEditNA, ui->lineEditVNA, ui->lineEditTEL,
+            ui->lineEditPLZ, ui->lineEditORT, ui->lineEditSTR };
+        for (int i = 0; i < fields.size(); ++i)
+            fields.at(i)->setText(query.value(i).toString());
+    } else if (query.lastError().isValid()) {
+        showSqlError(query.lastError(), this);
+        return false;
+    }
+
+    const QString name = ui->lineEditNA->text() + QStringLiteral(", ") + ui->lineEditVNA->text();
+    QList<qint64> nummern;
+    if (!execOrWarn(query, kVertraege, { knr }, this))
+        return false;
+    while (query.next()) {
+        AuszahlungsVertrag v;
+        v.name = name;
+        v.vertragNr = query.value(0).toLongLong();
+        v.datum = query.value(1).toDateTime();
+        v.laufzeit = query.value(2).toInt();
+        v.kundeNr = knr.toInt();
+        v.endeVorbereitet = query.value(3).toString() == QLatin1String("-1");
+        vertragsListe.append(v);
+        nummern.append(v.vertragNr);
+    }
+    if (query.lastError().isValid()) {
+        showSqlError(query.lastError(), this);
+        return false;
+    }
+    bool read = false;
+    const QHash<qint64, QList<ArtikelAbrechnung>> abrechnung = readAbrechnung(nummern, this, &read);
+    if (!read)
+        return false;
+    for (AuszahlungsVertrag &v : vertragsListe) {
+        v.artikel = abrechnung.value(v.vertragNr);
+        for (const ArtikelAbrechnung &a : qAsConst(v.artikel)) {
+            v.summeOffen += a.offen;
+            v.summeAusgezahlt += a.ausgezahlt;
+        }
+    }
+    return true;
 }
 
 bool Auszahlung::ticked(int row, int column) const
@@ -271,61 +302,79 @@ void Auszahlung::printAuszahlungen()
     if (!printer.checkDocumentPrinter())
         return;
     bool handled = false;
+    QList<qint64> geaendert;
     for (const Auftrag &a : qAsConst(auftraege)) {
         const WriteOutcome outcome
-            = abrechnen(vertragsListe.at(a.index), a.beenden, a.vorbereiten, printer);
+            = abrechnen(vertragsListe.at(a.index), a.beenden, a.vorbereiten, printer, &geaendert);
         if (outcome == WriteOutcome::Refused)
             break;
         if (outcome == WriteOutcome::Stored)
             handled = true;
     }
-    if (handled)
+    if (!geaendert.isEmpty()) {
+        // The customer stays, with the figures as they are now; the ticks go with the old ones.
+        const QString knr = kunde;
+        knrChanged(knr);
+        showFiguresChanged(geaendert, this);
+    } else if (handled) {
         refreshPage();
+    }
 }
 
-WriteOutcome Auszahlung::abrechnen(
-    const AuszahlungsVertrag &vertrag, bool beenden, bool vorbereiten, ReportPrinter &printer)
+WriteOutcome Auszahlung::abrechnen(const AuszahlungsVertrag &vertrag, bool beenden,
+    bool vorbereiten, ReportPrinter &printer, QList<qint64> *geaendert)
 {
     // The receipt is printed before the commit, so that money is never counted as paid
     // without it; the lock taken first keeps another program from refusing the commit once
-    // the receipt is in the customer's hand.
+    // the receipt is in the customer's hand. No box opens while it is held.
     Transaction transaction(this);
     if (!transaction.beginExclusive())
         return WriteOutcome::Refused;
+    QSqlError error;
+    const auto failed = [&] {
+        transaction.rollback();
+        showSqlError(error, this);
+        return WriteOutcome::Failed;
+    };
+    // What is marked and printed is what the database holds now, under the lock; only where
+    // that is what the page showed does it happen.
+    VertragsStand stand;
+    if (!readStand(vertrag.vertragNr, &stand, &error))
+        return failed();
+    if (!stand.laeuft || stand.endeVorbereitet != vertrag.endeVorbereitet
+        || !sameFigures(stand.artikel, vertrag.artikel)) {
+        transaction.rollback();
+        geaendert->append(vertrag.vertragNr);
+        return WriteOutcome::Failed;
+    }
     QSqlQuery query;
-    if (vertrag.summeOffen > 0) {
-        // The unpaid sales of the articles with an open share: exactly what makes up the
-        // contract's open amount. Sales paid out before keep their date.
-        QStringList marks;
-        QVariantList values { currentTimestamp() };
-        for (const ArtikelAbrechnung &a : vertrag.artikel) {
-            if (a.offen > 0) {
-                marks << QStringLiteral("?");
-                values << a.id;
-            }
-        }
-        if (!execOrWarn(query,
-                QStringLiteral("UPDATE Verkauf SET Auszahldatum = ? "
-                               "WHERE Auszahldatum IS NULL AND Artikel IN (%1)")
-                    .arg(marks.join(QLatin1Char(','))),
-                values, this))
-            return WriteOutcome::Failed;
-    }
+    // Every unpaid sale of the contract: exactly what makes up its open amount; an end leaves
+    // none behind. Sales paid out before keep their date.
+    if ((stand.summeOffen > 0 || beenden)
+        && !execInWrite(query,
+            QStringLiteral("UPDATE Verkauf SET Auszahldatum = ? WHERE Auszahldatum IS NULL "
+                           "AND Artikel IN (SELECT ID FROM Artikel WHERE Vertrag = ?)"),
+            { currentTimestamp(), vertrag.vertragNr }, &error))
+        return failed();
     if (beenden) {
-        if (!execOrWarn(query, QStringLiteral("UPDATE Vertrag SET Vertragsende = ? WHERE ID = ?"),
-                { currentTimestamp(), vertrag.vertragNr }, this)
-            || !execOrWarn(query,
+        if (!execInWrite(query, QStringLiteral("UPDATE Vertrag SET Vertragsende = ? WHERE ID = ?"),
+                { currentTimestamp(), vertrag.vertragNr }, &error)
+            || !execInWrite(query,
                 QStringLiteral("UPDATE Artikel SET EinkaufsPreis = 0 WHERE Vertrag = ?"),
-                { vertrag.vertragNr }, this))
-            return WriteOutcome::Failed;
+                { vertrag.vertragNr }, &error))
+            return failed();
     } else if (vorbereiten) {
-        if (!execOrWarn(query,
+        if (!execInWrite(query,
                 QStringLiteral("UPDATE Vertrag SET Vertragsende = '-1' WHERE ID = ?"),
-                { vertrag.vertragNr }, this))
-            return WriteOutcome::Failed;
+                { vertrag.vertragNr }, &error))
+            return failed();
     }
-    // The document shows the figures as loaded, before this payout.
-    if (!printer.printAuszahlung(vertrag, beenden, vorbereiten))
+    // The document shows the figures as read here, before this payout.
+    AuszahlungsVertrag beleg = vertrag;
+    beleg.artikel = stand.artikel;
+    beleg.summeOffen = stand.summeOffen;
+    beleg.summeAusgezahlt = stand.summeAusgezahlt;
+    if (!printer.printAuszahlung(beleg, beenden, vorbereiten))
         return WriteOutcome::Failed;
     return transaction.commit(voidReceiptNote(vertrag.vertragNr, beenden)) ? WriteOutcome::Stored
                                                                            : WriteOutcome::Refused;

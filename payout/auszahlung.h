@@ -47,14 +47,21 @@ public slots:
 private:
     // Pays out, prepares or ends one contract and prints its document, all or nothing; a box
     // says why when it did not happen.
-    WriteOutcome abrechnen(
-        const AuszahlungsVertrag &vertrag, bool beenden, bool vorbereiten, ReportPrinter &printer);
+    // A contract whose figures in the database are no longer those shown is not touched and
+    // goes to geaendert.
+    WriteOutcome abrechnen(const AuszahlungsVertrag &vertrag, bool beenden, bool vorbereiten,
+        ReportPrinter &printer, QList<qint64> *geaendert);
+    // The customer's fields and his contracts with their figures; false when a read failed
+    // (shown), which leaves part of them.
+    bool readKunde(const QString &knr);
     bool ticked(int row, int column) const;
 
     // The page's search compares the text as typed; its hits come in customer-number order.
     CustomerSearch kunden { CustomerSearch::Match::AsTyped, CustomerSearch::Order::ByNumber };
     // One element per contract row of the table, in the same order.
     QList<AuszahlungsVertrag> vertragsListe;
+    // The customer number the contracts were loaded for, also when it came from a contract.
+    QString kunde;
     DigitsValidator *knrValidator;
     DigitsValidator *vertragValidator;
     Ui_Auszahlung *ui;

@@ -218,7 +218,7 @@ bool printEtikett(QWidget *parent, const QDate &datum, qint64 vertragNr, int pos
     return true;
 }
 
-void printEtiketten(QWidget *parent, const Vertragsdaten &vertrag)
+bool printEtiketten(QWidget *parent, const Vertragsdaten &vertrag)
 {
     const QDate datum = vertrag.datum.date();
     int position = 1;
@@ -226,10 +226,11 @@ void printEtiketten(QWidget *parent, const Vertragsdaten &vertrag)
         for (int piece = 0; piece < artikel.menge; ++piece) {
             if (!printEtikett(parent, datum, vertrag.vertragNr, position, artikel.bezeichnung,
                     artikel.verkaufsPreis))
-                return;
+                return false;
         }
         ++position;
     }
+    return true;
 }
 
 } // namespace Labels

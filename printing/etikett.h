@@ -18,7 +18,8 @@ bool printEtikett(QWidget *parent, const QDate &datum, qint64 vertragNr, int pos
     const QString &bezeichnung, double preis);
 
 // Prints menge labels for every article, the n-th article with article number n; stops at
-// the first label that is not printed, so a missing printer is reported once.
-void printEtiketten(QWidget *parent, const Vertragsdaten &vertrag);
+// the first label that is not printed, so a missing printer is reported once. False then (and
+// when labels are switched off).
+bool printEtiketten(QWidget *parent, const Vertragsdaten &vertrag);
 
 } // namespace Labels

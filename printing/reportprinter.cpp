@@ -587,7 +587,7 @@ bool ReportPrinter::printEtikett(
     return Labels::printEtikett(parent, datum, vertragNr, position, bezeichnung, preis);
 }
 
-void ReportPrinter::printEtiketten(Vertragsdaten vertrag)
+bool ReportPrinter::printEtiketten(Vertragsdaten vertrag)
 {
-    Labels::printEtiketten(parent, vertrag);
+    return Labels::printEtiketten(parent, vertrag);
 }

@@ -54,8 +54,9 @@ public:
     // One price label on the label printer; false when it was not printed.
     bool printEtikett(const QDate &datum, qint64 vertragNr, int position,
         const QString &bezeichnung, double preis);
-    // One label per piece of every article; stops at the first label not printed.
-    void printEtiketten(Vertragsdaten vertrag);
+    // One label per piece of every article; stops at the first label not printed, and is then
+    // false (as with labels switched off).
+    bool printEtiketten(Vertragsdaten vertrag);
 
 private:
     enum class Papier { NachEinstellung, ImmerA4 };

@@ -3,6 +3,7 @@
 #include "app/database.h"
 #include "app/dialogs.h"
 #include "app/imagedialog.h"
+#include "app/livefile.h"
 #include "app/numbers.h"
 #include "app/paths.h"
 #include "app/sql.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QHash>
 #include <QHeaderView>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -40,6 +42,70 @@ FROM Artikel AS A
 WHERE A.Vertrag = ?
 ORDER BY A.ID
 LIMIT 1 OFFSET ?)");
+
+const QString kContract = QStringLiteral(R"(
+SELECT Vertragsende, Laufzeit, (SELECT COUNT(ID) FROM Artikel WHERE Vertrag = Vertrag.ID)
+FROM Vertrag
+WHERE ID = ?)");
+
+// The till's words when what it was about to book is no longer what the page shows.
+const QString kChanged = QStringLiteral("Bestand oder Artikel wurden inzwischen geändert, es "
+                                        "wurde nichts gebucht.\nBitte die neuen Angaben prüfen "
+                                        "und erneut bestätigen.");
+
+// A contract as the till reads it.
+struct ContractRead
+{
+    bool found = false;
+    bool ended = false;
+    bool barkauf = false; // Laufzeit -1
+    int articles = 0;
+};
+
+// Shows nothing: a read inside a transaction must not show its box before the end.
+bool readContract(qint64 id, ContractRead *out, QSqlError *error)
+{
+    QSqlQuery query;
+    query.prepare(kContract);
+    query.addBindValue(id);
+    if (!execQuietly(query, error))
+        return false;
+    *out = ContractRead();
+    if (query.next())
+        *out = { true, !contractRunning(query.value(0)), query.value(1).toInt() == -1,
+            query.value(2).toInt() };
+    return true;
+}
+
+// The article at a position (from 1) of a contract, with its stock.
+struct ArticleRead
+{
+    bool found = false;
+    int id = 0;
+    QString bezeichnung;
+    double einkaufsPreis = 0.0;
+    double verkaufsPreis = 0.0;
+    QString images;
+    int bestand = 0;
+};
+
+bool readArticleAt(qint64 vertrag, int position, ArticleRead *out, QSqlError *error)
+{
+    *out = ArticleRead();
+    if (position < 1)
+        return true;
+    QSqlQuery query;
+    query.prepare(kArticleAt);
+    query.addBindValue(vertrag);
+    query.addBindValue(position - 1);
+    if (!execQuietly(query, error))
+        return false;
+    if (query.next())
+        *out = { true, query.value(0).toInt(), query.value(1).toString(), query.value(3).toDouble(),
+            query.value(4).toDouble(), query.value(5).toString(),
+            query.value(2).toInt() - query.value(6).toInt() - query.value(7).toInt() };
+    return true;
+}
 
 // A stored time stamp as the list shows it, "yyyy-MM-dd hh:mm:ss.zzz". The bookings store
 // exactly that form: such a text is shown as it is, 10,000 times without parsing.
@@ -158,26 +224,41 @@ void Verkauf::refresh(bool resetCounter, const QString &booked)
              static_cast<QAbstractSpinBox *>(ui->doubleSpinBoxPreis) })
         box->clear();
 
-    const int days = readSetting(QStringLiteral("AnzahlVerkauf"), this).toInt();
+    bool daysRead = false;
+    const int days = readSetting(QStringLiteral("AnzahlVerkauf"), this, nullptr, &daysRead).toInt();
 
     // A code left in the field would decide the next booking, whether the field is shown
     // or not: it goes on every entry.
     ui->lineEditBarcode->clear();
     ui->labelBarcodeStatus->clear();
-    const bool codeInput = !readSetting(QStringLiteral("Etikettendrucker"), this).isEmpty();
-    ui->labelBarcodeStatus->setVisible(codeInput);
-    ui->lineEditBarcode->setVisible(codeInput);
-    ui->labelBarcode->setVisible(codeInput);
-    if (codeInput)
+    bool printerRead = false;
+    const bool codeInput
+        = !readSetting(QStringLiteral("Etikettendrucker"), this, nullptr, &printerRead).isEmpty();
+    // An unread printer is no missing one: the code input stays as it was.
+    if (printerRead) {
+        ui->labelBarcodeStatus->setVisible(codeInput);
+        ui->lineEditBarcode->setVisible(codeInput);
+        ui->labelBarcode->setVisible(codeInput);
+    }
+    if (ui->lineEditBarcode->isVisibleTo(this))
         ui->lineEditBarcode->setFocus();
     else
         ui->spinBoxVertrag->setFocus();
 
     vertragBeendet = false;
     bestand = -1;
+    artikelGefunden = false;
+    vertragUngelesen = false;
+    artikelUngelesen = false;
 
     // After one booking on the same list the new row alone is read: the list then holds what
     // reading it anew would give, without reading a week of sales at every scan.
+    if (!daysRead) {
+        // Without the number of days the list would show some other span as the recent sales.
+        ui->tableWidgetVerkauf->setRowCount(0);
+        listedCutOff.clear();
+        return;
+    }
     const QString cutOff
         = QDate::currentDate().addDays(-days).toString(QStringLiteral("yyyy-MM-dd"))
         + QStringLiteral(" 00:00:00.000");
@@ -298,49 +379,60 @@ void Verkauf::selectNoArticle()
 
 void Verkauf::vertrChanged(int i)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT Vertragsende, (SELECT COUNT(ID) FROM Artikel WHERE "
-                                 "Vertrag = Vertrag.ID) FROM Vertrag WHERE ID = ?;"));
-    query.addBindValue(i);
-    if (execOrWarn(query, this) && query.next()) {
-        vertragBeendet = !contractRunning(query.value(0));
-        const int count = query.value(1).toInt();
-        selectNoArticle();
-        ui->spinBoxArtikel->setRange(0, count);
-    } else {
-        // What a contract shown before has ended must not carry over to a missing one.
+    ContractRead contract;
+    QSqlError error;
+    if (!readContract(i, &contract, &error)) {
+        showSqlError(error, this);
+        ++failedReads;
+        // Not read is not "no such contract": nothing is booked until it has been read.
+        vertragUngelesen = true;
         vertragBeendet = false;
         selectNoArticle();
         ui->spinBoxArtikel->setRange(0, 9999999);
+        return;
     }
+    vertragUngelesen = false;
+    // What a contract shown before has ended must not carry over to a missing one.
+    vertragBeendet = contract.ended;
+    selectNoArticle();
+    ui->spinBoxArtikel->setRange(0, contract.found ? contract.articles : 9999999);
+}
+
+void Verkauf::showNoArticle()
+{
+    // The pictures of the last article found stay.
+    artikelGefunden = false;
+    bestand = -1;
+    ui->spinBoxAnzahl->setValue(0);
+    valueChanged(0);
+    ui->spinBoxAnzahl->setRange(0, 9999);
+    ui->spinBoxAnzahl->setValue(1);
+    ui->labelBezeichnung->clear();
+    ui->doubleSpinBoxPreis->setValue(0.0);
 }
 
 void Verkauf::artChanged(int i)
 {
-    QSqlQuery query;
-    bool found = false;
-    if (i > 0) {
-        query.prepare(kArticleAt);
-        query.addBindValue(ui->spinBoxVertrag->value());
-        query.addBindValue(i - 1);
-        found = execOrWarn(query, this) && query.next();
+    ArticleRead article;
+    QSqlError error;
+    if (!readArticleAt(ui->spinBoxVertrag->value(), i, &article, &error)) {
+        showSqlError(error, this);
+        ++failedReads;
+        artikelUngelesen = true;
+        showNoArticle();
+        return;
     }
-    if (!found) {
-        // The pictures of the last article found stay.
-        bestand = -1;
-        ui->spinBoxAnzahl->setValue(0);
-        valueChanged(0);
-        ui->spinBoxAnzahl->setRange(0, 9999);
-        ui->spinBoxAnzahl->setValue(1);
-        ui->labelBezeichnung->clear();
-        ui->doubleSpinBoxPreis->setValue(0.0);
+    artikelUngelesen = false;
+    if (!article.found) {
+        showNoArticle();
         return;
     }
 
-    artikelId = query.value(0).toInt();
-    verkaufsPreis = query.value(4).toDouble();
-    einkaufsPreis = query.value(3).toDouble();
-    images = query.value(5).toString().split(QLatin1Char(','), Qt::KeepEmptyParts);
+    artikelGefunden = true;
+    artikelId = article.id;
+    verkaufsPreis = article.verkaufsPreis;
+    einkaufsPreis = article.einkaufsPreis;
+    images = article.images.split(QLatin1Char(','), Qt::KeepEmptyParts);
     imageIndex = -1;
     if (!images.isEmpty()) {
         ui->pushButtonImageDialog->setEnabled(true);
@@ -349,10 +441,10 @@ void Verkauf::artChanged(int i)
     showNextImage();
     ui->doubleSpinBoxPreis->setValue(verkaufsPreis);
 
-    bestand = query.value(2).toInt() - query.value(6).toInt() - query.value(7).toInt();
+    bestand = article.bestand;
     ui->spinBoxAnzahl->setValue(0);
     valueChanged(0);
-    ui->labelBezeichnung->setText(query.value(1).toString());
+    ui->labelBezeichnung->setText(article.bezeichnung);
     // Qt would lower the minimum with a negative maximum: the box stays at 0 then.
     ui->spinBoxAnzahl->setRange(0, qMax(0, bestand));
     ui->spinBoxAnzahl->setValue(1);
@@ -361,7 +453,11 @@ void Verkauf::artChanged(int i)
 void Verkauf::valueChanged(int i)
 {
     qDebug() << bestand;
-    if (bestand == -1) {
+    if (vertragUngelesen || artikelUngelesen) {
+        // A stock of 0 would be an answer the database never gave.
+        ui->labelBestand->clear();
+        ui->labelNeuBestand->clear();
+    } else if (!artikelGefunden) {
         ui->labelBestand->setText(QStringLiteral("0"));
         ui->labelNeuBestand->setText(QStringLiteral("0"));
     } else {
@@ -370,22 +466,22 @@ void Verkauf::valueChanged(int i)
     }
 }
 
-// ---- booking -------------------------------------------------------------------------
-
-bool Verkauf::articleExists(int vertragNr, int artikelNr)
+bool Verkauf::readSelectionAgain()
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM Artikel WHERE Vertrag = Vertrag.ID) "
-                                 "FROM Vertrag WHERE ID = ?"));
-    query.addBindValue(vertragNr);
-    return execOrWarn(query, this) && query.next() && artikelNr >= 1
-        && artikelNr <= query.value(0).toInt();
+    const int failed = failedReads;
+    const int position = ui->spinBoxArtikel->value();
+    vertrChanged(ui->spinBoxVertrag->value()); // back to position 0
+    if (failedReads == failed)
+        ui->spinBoxArtikel->setValue(position);
+    return failedReads == failed;
 }
 
+// ---- booking -------------------------------------------------------------------------
+
 bool Verkauf::insertSale(const QDateTime &when, double einkaufsPreis, double verkaufsPreis,
-    int menge, int artikel, QString *key)
+    int menge, int artikel, QString *key, QSqlError *error)
 {
-    *key = freeTimestampKey(QStringLiteral("Verkauf"), when, this);
+    *key = freeTimestampKey(QStringLiteral("Verkauf"), when, error);
     if (key->isNull())
         return false;
     QSqlQuery insert;
@@ -396,7 +492,7 @@ bool Verkauf::insertSale(const QDateTime &when, double einkaufsPreis, double ver
     insert.addBindValue(verkaufsPreis);
     insert.addBindValue(menge);
     insert.addBindValue(artikel);
-    return execOrWarn(insert, this);
+    return execQuietly(insert, error);
 }
 
 void Verkauf::sell(QDateTime dateTime, int count, double sellPrice, bool *returnValue)
@@ -404,6 +500,7 @@ void Verkauf::sell(QDateTime dateTime, int count, double sellPrice, bool *return
     if (returnValue)
         *returnValue = false;
     const QDateTime when = dateTime.isValid() ? dateTime : QDateTime::currentDateTime();
+    const int failed = failedReads;
 
     // A code wins over typed numbers. It must name an article that is there: the boxes would
     // clamp any other number to some other article.
@@ -411,8 +508,14 @@ void Verkauf::sell(QDateTime dateTime, int count, double sellPrice, bool *return
     if (!code.isEmpty()) {
         int vertragNr = 0;
         int artikelNr = 0;
-        if (!ArtikelBarcode::decode(code, &vertragNr, &artikelNr)
-            || !articleExists(vertragNr, artikelNr)) {
+        ContractRead contract;
+        QSqlError error;
+        const bool decoded = ArtikelBarcode::decode(code, &vertragNr, &artikelNr);
+        if (decoded && !readContract(vertragNr, &contract, &error)) {
+            showSqlError(error, this);
+            return; // not read is no refused code: the code stays for another try
+        }
+        if (!decoded || !contract.found || artikelNr < 1 || artikelNr > contract.articles) {
             Dialogs::critical(this, QStringLiteral("Fehler"),
                 QStringLiteral(
                     "Barcode konnte nicht eingelesen werden,\nbitte Artikel eintippen!"));
@@ -424,6 +527,18 @@ void Verkauf::sell(QDateTime dateTime, int count, double sellPrice, bool *return
         ui->spinBoxVertrag->setValue(vertragNr);
         ui->spinBoxArtikel->setValue(artikelNr);
     }
+
+    // A selection whose read failed is read now and shown, and booked only once the clerk has
+    // seen it: the price or quantity typed meanwhile may be for another article.
+    if (vertragUngelesen || artikelUngelesen) {
+        if (failedReads == failed && readSelectionAgain())
+            Dialogs::warning(this, QStringLiteral("Warnung"),
+                QStringLiteral("Der Artikel konnte vorher nicht gelesen werden und wird jetzt "
+                               "angezeigt. Es wurde nichts gebucht.\nBitte Anzahl und Preis "
+                               "prüfen und erneut bestätigen."));
+        return;
+    }
+
     if (count != -1)
         ui->spinBoxAnzahl->setValue(count); // at most the stock
     if (sellPrice > 0)
@@ -433,13 +548,13 @@ void Verkauf::sell(QDateTime dateTime, int count, double sellPrice, bool *return
     // box still holds its last value, which it must not book.
     const bool priceShown = austragen || ui->doubleSpinBoxPreis->hasAcceptableInput();
     QString refusal;
-    if (bestand == 0)
+    if (artikelGefunden && bestand == 0)
         refusal = QStringLiteral("Kein Bestand!");
     else if (ui->spinBoxVertrag->value() == 0 || ui->spinBoxArtikel->value() == 0
         || ui->spinBoxAnzahl->value() < 1 || !ui->spinBoxAnzahl->hasAcceptableInput()
         || !priceShown)
         refusal = QStringLiteral("Bitte alle Felder ausfüllen!");
-    else if (austragen && (!vertragBeendet || bestand == -1))
+    else if (austragen && (!vertragBeendet || !artikelGefunden))
         refusal
             = QStringLiteral("Artikel aus laufenden Verträgen können nicht ausgetragen werden!");
     if (!refusal.isEmpty()) {
@@ -448,21 +563,42 @@ void Verkauf::sell(QDateTime dateTime, int count, double sellPrice, bool *return
         return;
     }
 
-    bool barkauf = false;
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT Laufzeit FROM Vertrag WHERE ID = ?;"));
-    query.addBindValue(ui->spinBoxVertrag->value());
-    if (execOrWarn(query, this) && query.next())
-        barkauf = query.value(0).toInt() == -1;
+    // The sale is stored on what the database holds under the lock of its commit: another
+    // program may have sold the last piece, or ended the contract, since the page read them.
+    Transaction transaction(this);
+    if (!transaction.beginExclusive())
+        return; // shown; the entry stays for another try
+    const int vertragNr = ui->spinBoxVertrag->value();
+    ContractRead contract;
+    ArticleRead article;
+    QSqlError error;
+    if (!readContract(vertragNr, &contract, &error)
+        || !readArticleAt(vertragNr, ui->spinBoxArtikel->value(), &article, &error)) {
+        transaction.rollback();
+        showSqlError(error, this);
+        return;
+    }
+    if (article.found != artikelGefunden || contract.ended != vertragBeendet
+        || (article.found && (article.id != artikelId || article.bestand != bestand))) {
+        transaction.rollback();
+        if (readSelectionAgain())
+            Dialogs::warning(this, QStringLiteral("Warnung"), kChanged);
+        return;
+    }
 
-    // Nothing is owed for a cash purchase, an ended contract, a write-off or an unknown
+    // Nothing is owed for a cash purchase, an ended contract, a write-off or a sale without
     // article.
-    const bool owed = !(vertragBeendet || barkauf || austragen || bestand == -1);
+    const bool owed = article.found && !(contract.ended || contract.barkauf || austragen);
     QString key;
-    if (!insertSale(when, owed ? einkaufsPreis : 0.0,
+    if (!insertSale(when, owed ? article.einkaufsPreis : 0.0,
             austragen ? 0.0 : ui->doubleSpinBoxPreis->amount(), ui->spinBoxAnzahl->value(),
-            bestand == -1 ? -1 : artikelId, &key))
+            article.found ? article.id : -1, &key, &error)) {
+        transaction.rollback();
+        showSqlError(error, this);
         return; // not booked: the entry stays for another try
+    }
+    if (!transaction.commit())
+        return;
 
     const int n = verkaufZaehler;
     refresh(false, key);
@@ -483,22 +619,38 @@ void Verkauf::loeschen()
     // The stored key: a time stamp stored in another form is shown differently.
     const QString key = datum->data(Qt::UserRole).toString();
 
-    // Without a readable payout date nothing is deleted: it may have been paid out.
+    // Without a readable payout date nothing is deleted: it may have been paid out. The date
+    // is read under the lock of the deletion, so that a payout cannot come in between.
+    Transaction transaction(this);
+    if (!transaction.beginExclusive())
+        return;
     QSqlQuery query;
     query.prepare(QStringLiteral("SELECT Auszahldatum FROM Verkauf WHERE DateTime = ?;"));
     query.addBindValue(key);
-    if (!execOrWarn(query, this))
+    QSqlQuery remove;
+    remove.prepare(QStringLiteral("DELETE FROM Verkauf WHERE DateTime = ?;"));
+    remove.addBindValue(key);
+    QSqlError error;
+    if (!execQuietly(query, &error)) {
+        transaction.rollback();
+        showSqlError(error, this);
         return;
-    if (query.next() && !query.isNull(0)) {
+    }
+    const bool paid = query.next() && !query.isNull(0);
+    query.finish();
+    if (paid) {
+        transaction.rollback();
         Dialogs::critical(this, QStringLiteral("Fehler"),
             QStringLiteral("Bereits ausgezahlt, löschen nicht möglich!"));
         return;
     }
-    QSqlQuery remove;
-    remove.prepare(
-        QStringLiteral("DELETE FROM Verkauf WHERE DateTime = ? AND Auszahldatum IS NULL;"));
-    remove.addBindValue(key);
-    execOrWarn(remove, this);
+    if (!execQuietly(remove, &error)) {
+        transaction.rollback();
+        showSqlError(error, this);
+        return; // nothing deleted: the list stays as it is
+    }
+    if (!transaction.commit())
+        return;
     refreshPage(false);
 }
 
@@ -516,6 +668,35 @@ double boxPrice(double price)
 
 bool Verkauf::readJournal(QFile &file, QList<Booking> *bookings)
 {
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        ++lineNumber; // skipped lines count: the number is the line an editor shows
+        const QString text = fromCp1252(file.readLine());
+        if (Kassenimport::kind(text) != Kassenimport::LineKind::Data)
+            continue;
+        Kassenimport::Line line;
+        const bool read = Kassenimport::parse(text, &line);
+        if (line.menge == -1)
+            line.menge = 1; // the register's mark for a quantity not given
+        if (!read || line.menge < 1) {
+            Dialogs::critical(this, QStringLiteral("Fehler"),
+                QStringLiteral(
+                    "Fehler beim lesen der Datei in Zeile: %1.\nVorgang wird abgebrochen.")
+                    .arg(lineNumber));
+            return false;
+        }
+        // The journal's minute with the seconds of the import: sales of one minute mostly get
+        // keys of their own, the free key does the rest.
+        const QTime now = QTime::currentTime();
+        const QDateTime when(
+            line.date, QTime(line.time.hour(), line.time.minute(), now.second(), now.msec()));
+        bookings->append({ lineNumber, when, line.vertrag, line.artikel, line.menge, line.preis });
+    }
+    return true;
+}
+
+bool Verkauf::bookJournal(const QList<Booking> &bookings, QString *refusal, QSqlError *error)
+{
     // What a line books of an article; `left` counts the earlier lines of the file down.
     struct Article
     {
@@ -527,63 +708,48 @@ bool Verkauf::readJournal(QFile &file, QList<Booking> *bookings)
     };
     QHash<QPair<qint64, int>, Article> known; // by contract and position
 
-    int lineNumber = 0;
-    const auto refuse = [this, &lineNumber] {
-        Dialogs::critical(this, QStringLiteral("Fehler"),
-            QStringLiteral("Fehler beim lesen der Datei in Zeile: %1.\nVorgang wird abgebrochen.")
-                .arg(lineNumber));
-        return false;
-    };
-    QSqlQuery contract;
-    contract.prepare(QStringLiteral("SELECT Vertragsende, Laufzeit FROM Vertrag WHERE ID = ?;"));
-    QSqlQuery article;
-    article.prepare(kArticleAt);
-
-    while (!file.atEnd()) {
-        ++lineNumber; // skipped lines count: the number is the line an editor shows
-        const QString text = fromCp1252(file.readLine());
-        if (Kassenimport::kind(text) != Kassenimport::LineKind::Data)
-            continue;
-        Kassenimport::Line line;
-        if (!Kassenimport::parse(text, &line))
-            return refuse();
-        if (line.menge == -1)
-            line.menge = 1; // the register's mark for a quantity not given
-        if (line.menge < 1 || line.artikel < 1)
-            return refuse();
-
-        const auto at = qMakePair(line.vertrag, line.artikel);
+    for (const Booking &b : bookings) {
+        const auto at = qMakePair(b.vertrag, b.position);
         auto it = known.find(at);
         if (it == known.end()) {
-            contract.bindValue(0, line.vertrag);
-            if (!execOrWarn(contract, this))
+            ContractRead contract;
+            ArticleRead article;
+            if (!readContract(b.vertrag, &contract, error))
                 return false;
-            if (!contract.next())
-                return refuse();
-            const bool owed = contractRunning(contract.value(0)) && contract.value(1).toInt() != -1;
-            article.bindValue(0, line.vertrag);
-            article.bindValue(1, line.artikel - 1);
-            if (!execOrWarn(article, this))
+            if (!contract.found) {
+                *refusal = QStringLiteral("Zeile %1: Den Vertrag %2 gibt es nicht.")
+                               .arg(b.lineNumber)
+                               .arg(b.vertrag);
                 return false;
-            if (!article.next())
-                return refuse();
+            }
+            if (!readArticleAt(b.vertrag, b.position, &article, error))
+                return false;
+            if (!article.found) {
+                *refusal = QStringLiteral("Zeile %1: Der Vertrag %2 hat keinen Artikel %3.")
+                               .arg(b.lineNumber)
+                               .arg(b.vertrag)
+                               .arg(b.position);
+                return false;
+            }
             it = known.insert(at,
-                { article.value(0).toInt(), article.value(3).toDouble(),
-                    article.value(4).toDouble(),
-                    article.value(2).toInt() - article.value(6).toInt() - article.value(7).toInt(),
-                    owed });
+                { article.id, article.einkaufsPreis, article.verkaufsPreis, article.bestand,
+                    !contract.ended && !contract.barkauf });
         }
-        if (line.menge > it->left)
-            return refuse();
-        it->left -= line.menge;
-
-        // The journal's minute with the seconds of the import: sales of one minute mostly get
-        // keys of their own, the free key does the rest.
-        const QTime now = QTime::currentTime();
-        const QDateTime when(
-            line.date, QTime(line.time.hour(), line.time.minute(), now.second(), now.msec()));
-        bookings->append({ when, it->owed ? it->einkaufsPreis : 0.0,
-            boxPrice(line.preis > 0 ? line.preis : it->verkaufsPreis), line.menge, it->id });
+        if (b.menge > it->left) {
+            *refusal = QStringLiteral("Zeile %1: Kein Bestand! Vertrag %2, Artikel %3 hat noch "
+                                      "%4 Stück, die Zeile verkauft %5.")
+                           .arg(b.lineNumber)
+                           .arg(b.vertrag)
+                           .arg(b.position)
+                           .arg(qMax(0, it->left))
+                           .arg(b.menge);
+            return false;
+        }
+        it->left -= b.menge;
+        QString key;
+        if (!insertSale(b.when, it->owed ? it->einkaufsPreis : 0.0,
+                boxPrice(b.preis > 0 ? b.preis : it->verkaufsPreis), b.menge, it->id, &key, error))
+            return false;
     }
     return true;
 }
@@ -597,9 +763,10 @@ void Verkauf::importFromFile()
     if (path.isEmpty())
         return;
     const WaitCursor wait;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Dialogs::critical(this, QStringLiteral("Fehler"), file.errorString());
+    QFile file;
+    QString unreadable;
+    if (!openUserFile(path, file, &unreadable)) {
+        Dialogs::critical(this, QStringLiteral("Fehler"), unreadable);
         return;
     }
     QList<Booking> bookings;
@@ -608,14 +775,23 @@ void Verkauf::importFromFile()
     file.close();
 
     // A journal goes in whole or not at all, so that a corrected file can be imported again
-    // without booking its first lines twice.
+    // without booking its first lines twice. Its lines are checked against the stock under
+    // the lock that stores them.
     Transaction transaction(this);
-    if (!transaction.begin())
+    if (!transaction.beginExclusive())
         return;
-    for (const Booking &b : bookings) {
-        QString key;
-        if (!insertSale(b.when, b.einkaufsPreis, b.verkaufsPreis, b.menge, b.artikel, &key))
-            return;
+    QString refusal;
+    QSqlError error;
+    if (!bookJournal(bookings, &refusal, &error)) {
+        transaction.rollback();
+        if (refusal.isEmpty())
+            showSqlError(error, this);
+        else
+            Dialogs::critical(this, QStringLiteral("Fehler"),
+                refusal
+                    + QStringLiteral("\nVorgang wird abgebrochen, aus der Datei wurde nichts "
+                                     "gebucht."));
+        return;
     }
     if (!transaction.commit())
         return;

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QFile;
+class QSqlError;
 class Ui_Verkauf;
 
 // The till page. The main window keeps two of them: the sale page, and the write-off page
@@ -50,29 +51,43 @@ private:
     void refresh(bool resetCounter, const QString &booked = QString());
     // Back to position 0 of the contract in the box, without an article.
     void selectNoArticle();
+    // No article shown: after position 0, a position without an article, or a failed read.
+    void showNoArticle();
+    // Reads contract and article of the boxes again, as typing them would; false (the box
+    // shown) when a read failed.
+    bool readSelectionAgain();
     void loadRecentSales(const QString &cutOff);
     bool addListedSale(const QString &key);
-    // The contract exists and has an article at that position.
-    bool articleExists(int vertragNr, int artikelNr);
-    // Stores one row of Verkauf under the first free key at or after the moment; false (the
-    // box shown) when it did not go in.
+    // Stores one row of Verkauf under the first free key at or after the moment, inside the
+    // caller's transaction; false, with the error, when it did not go in. Shows nothing.
     bool insertSale(const QDateTime &when, double einkaufsPreis, double verkaufsPreis, int menge,
-        int artikel, QString *key);
-    // One line of a journal as it will be booked.
+        int artikel, QString *key, QSqlError *error);
+    // One line of a journal as the register wrote it.
     struct Booking
     {
+        int lineNumber;
         QDateTime when;
-        double einkaufsPreis;
-        double verkaufsPreis;
+        qint64 vertrag;
+        int position;
         int menge;
-        int artikel;
+        double preis; // 0: the article's own price
     };
-    // Reads and checks a whole journal; false (the box shown) at the first line the till would
-    // not book as it stands.
+    // Reads a whole journal; false (the box shown) at the first line that cannot be read as
+    // the register writes it.
     bool readJournal(QFile &file, QList<Booking> *bookings);
+    // Books the lines inside the caller's transaction, checking each against what the
+    // database holds. false at the first line the till would not book: with the reason for
+    // the clerk in refusal, or with the failed statement's error. Shows nothing.
+    bool bookJournal(const QList<Booking> &bookings, QString *refusal, QSqlError *error);
 
     Ui_Verkauf *ui;
-    int bestand = -1; // -1: no article selected
+    int bestand = -1; // of the selected article; meaningful only while artikelGefunden
+    bool artikelGefunden = false; // an article at the selected position
+    // A read of the selection failed: nothing of it is shown, and nothing is booked until it
+    // has been read.
+    bool vertragUngelesen = false;
+    bool artikelUngelesen = false;
+    int failedReads = 0; // counts those failures, each of which has shown its box
     int artikelId = 0;
     int verkaufZaehler = 1;
     int imageIndex = 0;

@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -94,6 +95,71 @@ QString shownDate(const QDate &date)
     return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+// Runs the query as execOrWarn does, but keeps its error for a box to come: a failed
+// prepare's own, not the later "Parameter count mismatch".
+bool runQuietly(QSqlQuery &query, QSqlError *error)
+{
+    const QSqlError before = query.lastError();
+    if (query.exec())
+        return true;
+    *error = before.isValid() ? before : query.lastError();
+    return false;
+}
+
+enum class ContractRead { Read, Missing, Failed };
+
+// The contract as its documents show it, with the articles delivered, whatever has been sold
+// or given back since. Shows nothing: inside a transaction the box has to wait for its end.
+ContractRead readContract(qint64 vertragNr, Vertragsdaten *vertrag, QSqlError *error)
+{
+    if (vertragNr == 0)
+        return ContractRead::Missing;
+    QSqlQuery query;
+    query.prepare(QString::fromLatin1(kDruckSql));
+    query.addBindValue(vertragNr);
+    if (!runQuietly(query, error))
+        return ContractRead::Failed;
+    if (!query.next()) {
+        if (!query.lastError().isValid())
+            return ContractRead::Missing;
+        *error = query.lastError();
+        return ContractRead::Failed;
+    }
+
+    vertrag->vertragNr = vertragNr;
+    vertrag->kundeNr = query.value(0).toInt();
+    if (!query.isNull(8))
+        vertrag->name = query.value(1).toString() + QStringLiteral(", ") + query.value(2).toString()
+            + QStringLiteral(" (") + query.value(7).toString() + QLatin1Char(')');
+    vertrag->datum = storedDateTime(query.value(3));
+    vertrag->standgebuehr = query.value(4).toDouble();
+    vertrag->laufzeit = query.value(5).toInt();
+    vertrag->ende = storedDateTime(query.value(6));
+    query.finish();
+
+    query.prepare(QStringLiteral("SELECT Bezeichnung, EinkaufsPreis, VerkaufsPreis, EinkaufsMenge "
+                                 "FROM Artikel WHERE Vertrag = ? ORDER BY ID"));
+    query.addBindValue(vertragNr);
+    // A contract without the articles it has would be printed as something it is not, and so
+    // would one whose read broke off half-way.
+    if (!runQuietly(query, error))
+        return ContractRead::Failed;
+    vertrag->artikel.clear();
+    while (query.next()) {
+        Vertragsartikel a;
+        a.bezeichnung = query.value(0).toString();
+        a.einkaufsPreis = query.value(1).toDouble();
+        a.verkaufsPreis = query.value(2).toDouble();
+        a.menge = query.value(3).toInt();
+        vertrag->artikel.append(a);
+    }
+    if (query.lastError().isValid()) {
+        *error = query.lastError();
+        return ContractRead::Failed;
+    }
+    return ContractRead::Read;
+}
+
 } // namespace
 
 Services::Services(QWidget *parent)
@@ -160,6 +226,8 @@ void Services::refreshPage()
     if (execOrWarn(query, QStringLiteral("SELECT MAX(ID) FROM Vertrag"), this) && query.next()) {
         last = query.value(0).toLongLong();
         ui->labelVertr->setText(QStringLiteral("Letzter Vertrag: ") + QString::number(last));
+    } else {
+        ui->labelVertr->clear(); // not the number of an earlier visit
     }
     ui->spinBox_vertr->setMaximum(int(qMin<qint64>(last, std::numeric_limits<int>::max())));
 }
@@ -215,15 +283,16 @@ void Services::vertrChanged(int vertrag)
             ui->label_vertr_closed->setText(QStringLiteral("Laufzeit:"));
             ui->lineEdit_vertr_closed->setText(query.value(2).toString() + QStringLiteral(" Tage (")
                 + shownDate(datum.addDays(laufzeit)) + QLatin1Char(')'));
-            setEditable(true, true);
+            contractEditable = contractGivesBack = true;
         } else if (laufzeit == -1) {
             ui->label_vertr_closed->setText(QStringLiteral("Vertragsart:"));
             ui->lineEdit_vertr_closed->setText(QStringLiteral("Ankauf"));
-            setEditable(true, false);
+            contractEditable = true;
+            contractGivesBack = false;
         } else {
             ui->label_vertr_closed->setText(QStringLiteral("Vertragsende:"));
             ui->lineEdit_vertr_closed->setText(shownDate(storedDate(ende)));
-            setEditable(false, false);
+            contractEditable = contractGivesBack = false;
         }
         if (!query.isNull(5))
             ui->lineEdit_kunde->setText(query.value(3).toString() + QStringLiteral(", ")
@@ -237,9 +306,10 @@ void Services::vertrChanged(int vertrag)
         ui->lineEdit_vertr_closed->clear();
         ui->label_vertr_closed->clear();
         ui->lineEdit_kunde->clear();
-        setEditable(false, false);
+        contractEditable = contractGivesBack = false;
     }
     query.finish();
+    setEditable(contractEditable, contractGivesBack);
 
     if (artikel != 0)
         ui->lineEdit_art_count->setText(QString::number(artikel));
@@ -258,7 +328,7 @@ void Services::artChanged(int position)
     showArticle(position);
 }
 
-bool Services::showArticle(int position)
+Services::ArticleRead Services::showArticle(int position)
 {
     imageIndex = -1;
     images.clear();
@@ -267,17 +337,21 @@ bool Services::showArticle(int position)
     showNextImage();
 
     QSqlQuery query;
+    bool read = true;
     bool found = false;
     if (position > 0) {
         query.prepare(QString::fromLatin1(kArtikelSql));
         query.addBindValue(ui->spinBox_vertr->value());
         query.addBindValue(position - 1);
-        found = execOrWarn(query, this) && query.next();
+        read = execOrWarn(query, this);
+        found = read && query.next();
     }
+    // The cleared fields are no article: nothing may be written from them.
+    setEditable(read && contractEditable, read && contractGivesBack);
     if (!found) {
         clearArticleView();
         ui->spinBox_given_back->setValue(0);
-        return false;
+        return read ? ArticleRead::None : ArticleRead::Failed;
     }
 
     ui->lineEdit_bz->setText(query.value(0).toString());
@@ -308,7 +382,7 @@ bool Services::showArticle(int position)
     // An oversold article has nothing to give back.
     ui->spinBox_given_back->setMaximum(qMax(0, bestand));
     ui->spinBox_given_back->setValue(0);
-    return true;
+    return ArticleRead::Shown;
 }
 
 void Services::showNextImage()
@@ -361,8 +435,12 @@ std::optional<qint64> Services::articleId(int position)
         QStringLiteral("SELECT ID FROM Artikel WHERE Vertrag = ? ORDER BY ID LIMIT 1 OFFSET ?"));
     query.addBindValue(ui->spinBox_vertr->value());
     query.addBindValue(position - 1);
-    if (!execOrWarn(query, this) || !query.next())
+    if (!execOrWarn(query, this))
         return std::nullopt;
+    if (!query.next()) {
+        Dialogs::warning(this, warnTitle(), chooseArticle()); // gone meanwhile
+        return std::nullopt;
+    }
     return query.value(0).toLongLong();
 }
 
@@ -383,10 +461,13 @@ bool Services::writeArticle(
         query.addBindValue(id);
         if (!execOrWarn(query, this))
             return false;
-        const bool found = query.next();
+        if (!query.next()) {
+            Dialogs::warning(this, warnTitle(), chooseArticle()); // gone meanwhile
+            return false;
+        }
         before->clear();
         for (int i = 0; i < columns.size(); ++i)
-            before->append(found ? query.value(i) : QVariant(-1));
+            before->append(query.value(i));
         query.finish();
     }
     query.prepare(QStringLiteral("UPDATE Artikel SET %1 = ? WHERE ID = ?")
@@ -394,7 +475,14 @@ bool Services::writeArticle(
     for (const QVariant &value : values)
         query.addBindValue(value);
     query.addBindValue(id);
-    return execOrWarn(query, this);
+    if (!execOrWarn(query, this))
+        return false;
+    // No row changed is no change made.
+    if (query.numRowsAffected() < 1) {
+        Dialogs::warning(this, warnTitle(), chooseArticle());
+        return false;
+    }
+    return true;
 }
 
 bool Services::changeArticle(const char *column, const QVariant &value, const QString &message)
@@ -506,8 +594,12 @@ void Services::giveBack()
     query.prepare(QString::fromLatin1(kArtikelSql));
     query.addBindValue(vertragNr);
     query.addBindValue(position - 1);
-    if (!execOrWarn(query, this) || !query.next())
+    if (!execOrWarn(query, this))
         return;
+    if (!query.next()) {
+        Dialogs::warning(this, warnTitle(), chooseArticle()); // gone meanwhile
+        return;
+    }
     const QString bezeichnung = query.value(0).toString();
     const int bestand = query.value(1).toInt() - query.value(9).toInt() - query.value(10).toInt();
     const qint64 artikelId = query.value(11).toLongLong();
@@ -523,18 +615,20 @@ void Services::giveBack()
     beleg.bezeichnung = bezeichnung;
     beleg.anzahl = anzahl;
     beleg.bestand = bestand - anzahl;
-    beleg.kundeNr = -1;
     query.prepare(QString::fromLatin1(kDruckSql));
     query.addBindValue(vertragNr);
     if (!execOrWarn(query, this))
         return;
-    if (query.next()) {
-        beleg.kundeNr = query.value(0).toInt();
-        beleg.vertragDatum = storedDateTime(query.value(3));
-        if (!query.isNull(8))
-            beleg.name
-                = query.value(1).toString() + QStringLiteral(", ") + query.value(2).toString();
+    // A receipt without its contract's head would be no receipt of this contract.
+    if (!query.next()) {
+        ui->spinBox_vertr->setFocus(Qt::OtherFocusReason);
+        Dialogs::warning(this, warnTitle(), chooseContract());
+        return;
     }
+    beleg.kundeNr = query.value(0).toInt();
+    beleg.vertragDatum = storedDateTime(query.value(3));
+    if (!query.isNull(8))
+        beleg.name = query.value(1).toString() + QStringLiteral(", ") + query.value(2).toString();
     query.finish();
 
     const QString key
@@ -570,47 +664,16 @@ bool Services::printVertr(bool nichtAbgeschlossen)
 
 bool Services::readVertrag(Vertragsdaten *vertrag)
 {
-    const qint64 vertragNr = ui->spinBox_vertr->value();
-    QSqlQuery query;
-    bool found = false;
-    if (vertragNr != 0) {
-        query.prepare(QString::fromLatin1(kDruckSql));
-        query.addBindValue(vertragNr);
-        if (!execOrWarn(query, this))
-            return false;
-        found = query.next();
+    QSqlError error;
+    const ContractRead read = readContract(ui->spinBox_vertr->value(), vertrag, &error);
+    if (read == ContractRead::Failed) {
+        showSqlError(error, this);
+        return false;
     }
-    if (!found) {
+    if (read == ContractRead::Missing) {
         ui->spinBox_vertr->setFocus(Qt::OtherFocusReason);
         Dialogs::warning(this, warnTitle(), chooseContract());
         return false;
-    }
-
-    vertrag->vertragNr = vertragNr;
-    vertrag->kundeNr = query.value(0).toInt();
-    if (!query.isNull(8))
-        vertrag->name = query.value(1).toString() + QStringLiteral(", ") + query.value(2).toString()
-            + QStringLiteral(" (") + query.value(7).toString() + QLatin1Char(')');
-    vertrag->datum = storedDateTime(query.value(3));
-    vertrag->standgebuehr = query.value(4).toDouble();
-    vertrag->laufzeit = query.value(5).toInt();
-    vertrag->ende = storedDateTime(query.value(6));
-    query.finish();
-
-    // The quantities delivered, whatever has been sold or given back since.
-    query.prepare(QStringLiteral("SELECT Bezeichnung, EinkaufsPreis, VerkaufsPreis, EinkaufsMenge "
-                                 "FROM Artikel WHERE Vertrag = ? ORDER BY ID"));
-    query.addBindValue(vertragNr);
-    // A contract without the articles it has would be printed as something it is not.
-    if (!execOrWarn(query, this))
-        return false;
-    while (query.next()) {
-        Vertragsartikel a;
-        a.bezeichnung = query.value(0).toString();
-        a.einkaufsPreis = query.value(1).toDouble();
-        a.verkaufsPreis = query.value(2).toDouble();
-        a.menge = query.value(3).toInt();
-        vertrag->artikel.append(a);
     }
     return true;
 }
@@ -620,7 +683,10 @@ bool Services::printEtikett()
     const int position = ui->spinBox_art->value();
     // The stored name and price, not what may have been typed over them. Positions above 99
     // do not fit the label code: it would name another article.
-    if (!showArticle(position) || position > 99) {
+    const ArticleRead read = showArticle(position);
+    if (read == ArticleRead::Failed)
+        return false; // shown
+    if (read != ArticleRead::Shown || position > 99) {
         Dialogs::warning(this, warnTitle(), chooseArticle());
         return false;
     }
@@ -664,13 +730,24 @@ void Services::deleteArtikel()
     Transaction transaction(this);
     if (!transaction.beginExclusive())
         return;
+    // No box while the database is held: the transaction ends first, then the box says why.
+    const auto failed = [&](const QSqlError &error) {
+        transaction.rollback();
+        showSqlError(error, this);
+    };
     // What has been paid out to the consignor is in the books: its sales must stay.
     QSqlQuery query;
     query.prepare(QStringLiteral("SELECT COUNT(*) FROM Verkauf WHERE Auszahldatum IS NOT NULL "
                                  "AND Artikel IN (SELECT ID FROM Artikel WHERE Vertrag = ?)"));
     query.addBindValue(vertragNr);
-    if (!execOrWarn(query, this) || !query.next())
+    QSqlError error;
+    if (!runQuietly(query, &error) || !query.next()) {
+        if (!error.isValid())
+            error = query.lastError();
+        query.finish();
+        failed(error);
         return;
+    }
     if (query.value(0).toInt() > 0) {
         query.finish();
         transaction.rollback(); // the box does not hold the database
@@ -681,13 +758,26 @@ void Services::deleteArtikel()
     query.finish();
 
     Vertragsdaten vertrag;
-    if (!readVertrag(&vertrag))
+    switch (readContract(vertragNr, &vertrag, &error)) {
+    case ContractRead::Read:
+        break;
+    case ContractRead::Failed:
+        failed(error);
         return;
+    case ContractRead::Missing: // deleted meanwhile by another program
+        transaction.rollback();
+        ui->spinBox_vertr->setFocus(Qt::OtherFocusReason);
+        Dialogs::warning(this, warnTitle(), chooseContract());
+        return;
+    }
     for (const char *statement : kLoeschenSql) {
         query.prepare(QString::fromLatin1(statement));
         query.addBindValue(vertragNr);
-        if (!execOrWarn(query, this))
-            return; // rolled back
+        if (!runQuietly(query, &error)) {
+            query.finish();
+            failed(error);
+            return;
+        }
     }
     query.finish();
     if (!printer.printVertrag(vertrag, true))

@@ -54,8 +54,11 @@ public slots:
     void recordImages();
 
 private:
-    // Shows the article at that position of the contract; false when there is none.
-    bool showArticle(int position);
+    enum class ArticleRead { Shown, None, Failed };
+    // Shows the article at that position of the contract. A read that failed (shown) leaves
+    // nothing to change: the view is cleared and its widgets are disabled until an article is
+    // read again.
+    ArticleRead showArticle(int position);
     // False, with the warning and the focus in the contract number, while no contract is
     // dialled.
     bool contractChosen(const QString &warning);
@@ -63,8 +66,8 @@ private:
     std::optional<qint64> articleId(int position);
     // The ID of the article dialled; the warning while no contract is dialled.
     std::optional<qint64> chosenArticle();
-    // Writes the article's columns; before receives what they held (-1 each when the row is
-    // gone). False after "SQL-Fehler".
+    // Writes the article's columns; before receives what they held. False after "SQL-Fehler",
+    // or with the warning to choose an article when its row has gone meanwhile.
     bool writeArticle(qint64 id, const QStringList &columns, const QVariantList &values,
         QVariantList *before = nullptr);
     // The contract dialled as its documents show it, with the articles delivered; false when
@@ -74,6 +77,9 @@ private:
     bool changeArticle(const char *column, const QVariant &value, const QString &message);
     // The 23 widgets that change an article or give pieces back; the return pair apart.
     void setEditable(bool edit, bool giveBack);
+    // What the contract dialled allows, for each article read.
+    bool contractEditable = false;
+    bool contractGivesBack = false;
     void clearArticleView();
 
     Ui_Services *ui;

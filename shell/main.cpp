@@ -1,3 +1,4 @@
+#include "app/shopclaim.h"
 #include "shell/startup.h"
 #include "shell/velarix.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char *argv[])
     installQtTranslation(app, translator);
     answerDialogsUnderTest();
     fixRunSettings();
-    if (!openDatabaseAtStart())
+    if (!claimShopAtStart() || !openDatabaseAtStart())
         return 1;
 
     int result;
@@ -22,5 +23,6 @@ int main(int argc, char *argv[])
         window.show();
         result = app.exec();
     }
+    ShopClaim::release();
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/dialogs.h"
+#include "app/shopclaim.h"
 #include "app/titleprefix.h"
 
 #include <QApplication>
@@ -41,5 +42,17 @@ bool openDatabaseAtStart()
     Dialogs::critical(nullptr, QStringLiteral("Fehler"),
         QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden:\n%2")
             .arg(QDir::toNativeSeparators(databasePath()), reason));
+    return false;
+}
+
+bool claimShopAtStart()
+{
+    if (ShopClaim::claim(databasePath()) != ShopClaim::Outcome::Taken)
+        return true;
+    // Two copies would each book on what their pages read before the other's last write.
+    Dialogs::critical(nullptr, QStringLiteral("Velarix"),
+        QStringLiteral("Das Programm läuft bereits mit dieser Datenbank:\n%1\n\n"
+                       "Bitte das schon geöffnete Fenster verwenden.")
+            .arg(QDir::toNativeSeparators(databasePath())));
     return false;
 }

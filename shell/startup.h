@@ -14,6 +14,11 @@ void fixRunSettings();
 // written to the message output, so that a test running the program can read it.
 void answerDialogsUnderTest();
 
+// Claims the shop's database for this copy of the program before anything reads it. When
+// another copy already works on the same file (by its identity, whatever path leads to it),
+// one critical box says so and false: the program then ends with a non-zero exit code.
+bool claimShopAtStart();
+
 // Opens "db.sqlite" before the window is built. A file that is no database or cannot be
 // opened gets one critical box with its path and the driver's reason, and false: the program
 // then ends with a non-zero exit code, the file untouched.

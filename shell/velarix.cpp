@@ -86,6 +86,12 @@ private:
     QWidget *m_window;
 };
 
+// Whether the page shown may be left: one that holds unsaved work asks first.
+bool pageMayBeLeft(Ui_Velarix *ui)
+{
+    return ui->stackedWidget->currentWidget() != ui->swArrive || ui->swArrive->mayLeave();
+}
+
 } // namespace
 
 Velarix::Velarix(QWidget *parent)
@@ -327,6 +333,9 @@ void Velarix::scrollToFocus(QWidget *focused)
 
 void Velarix::changeWidget(QShortcut *sc)
 {
+    // A key or a caption leaves the page shown; a page's own return has asked already.
+    if (!sc && !pageMayBeLeft(ui))
+        return;
     shortcutEsc.setEnabled(true);
     shortcutEscSettings.setEnabled(false);
 
@@ -467,6 +476,10 @@ void Velarix::closeEvent(QCloseEvent *event)
 {
     if (cameraStarted) {
         event->accept();
+        return;
+    }
+    if (!pageMayBeLeft(ui)) {
+        event->ignore();
         return;
     }
     if (!db.isOpen())

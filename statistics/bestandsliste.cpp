@@ -2,6 +2,7 @@
 
 #include "app/sql.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -48,6 +49,11 @@ QHash<qint64, int> summen(
     }
     while (query.next())
         stueck.insert(query.value(0).toLongLong(), ganzzahl(query.value(1)));
+    // A read that breaks off ends the loop as the last row does.
+    if (query.lastError().isValid()) {
+        showSqlError(query.lastError(), parent);
+        *ok = false;
+    }
     return stueck;
 }
 
@@ -140,7 +146,21 @@ InventurListe bestandsliste(
     }
     anzahl.finish();
 
-    if (artikelLesen(query, verkauft, zurueck, liste, ankaufPreise))
+    // A read that breaks off ends the rows as the last one does: what came is not the stock.
+    const auto abgebrochen = [&] {
+        if (!query.lastError().isValid())
+            return false;
+        showSqlError(query.lastError(), parent);
+        if (ok)
+            *ok = false;
+        liste.artikel.clear();
+        liste.artikelIds.clear();
+        if (ankaufPreise)
+            ankaufPreise->clear();
+        return true;
+    };
+    const bool geordnet = artikelLesen(query, verkauft, zurueck, liste, ankaufPreise);
+    if (abgebrochen() || geordnet)
         return liste;
     liste.artikel.clear();
     liste.artikelIds.clear();
@@ -152,5 +172,6 @@ InventurListe bestandsliste(
         return liste;
     }
     artikelLesen(query, verkauft, zurueck, liste, ankaufPreise);
+    abgebrochen();
     return liste;
 }

@@ -21,6 +21,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
@@ -242,7 +243,9 @@ void Inventur::tagZurueck(int n)
 
 void Inventur::calculate()
 {
-    const WaitCursor wait;
+    // Another program's lock costs one wait and one box for the whole calculation, not one
+    // per statement.
+    const LockWait lockWait(QSqlDatabase::database(), kLockWaitMs);
     const QDateTime anfang = ui->dateTimeEditAnfang->dateTime();
     const QDateTime ende = ui->dateTimeEditEnde->dateTime();
     QTableWidget *tabelle = ui->tableWidget;
@@ -260,6 +263,12 @@ void Inventur::calculate()
         Dialogs::warning(this, QStringLiteral("Warnung"),
             QStringLiteral("Anfangsdatum darf nicht in der Zukunft liegen."));
 
+    // Nothing of the last calculation stays for the printouts and the export while this one
+    // reads.
+    inventurListe = InventurListe();
+    statistik = InventurStatistik();
+    listeGelesen = statistikGelesen = false;
+
     const Periodenzahlen zahlen = periodenzahlen(anfang, ende, this);
     InventurStatistik s = zahlen.statistik;
     const QString texte[12] = { stueck(s.kunden), stueck(s.vertraege), stueck(s.artikelmenge),
@@ -275,6 +284,12 @@ void Inventur::calculate()
     QHash<qint64, double> ankaufPreise;
     bool listeOk = true;
     InventurListe liste = bestandsliste(ende, this, &ankaufPreise, &listeOk);
+    if (!listeOk) {
+        // Part of a list is no stock: it is neither shown nor kept.
+        liste = InventurListe();
+        liste.inventurDatum = ende;
+        ankaufPreise.clear();
+    }
 
     // In list order, so the sum and the lines come out alike in every run.
     for (const QString &idText : qAsConst(liste.artikelIds)) {
@@ -292,14 +307,22 @@ void Inventur::calculate()
     // Fitted with every figure in place: the last one, too, shows whole.
     fitColumns(tabelle, -1);
 
-    zeigeBestand(liste);
+    if (listeOk)
+        zeigeBestand(liste);
+    else
+        ui->tableWidget_2->setRowCount(0);
     ui->label_date->setText(QStringLiteral("Entsprechend dem Zeitraum von ")
         + anfang.toString(kAnzeigeFormat) + QStringLiteral(" bis ")
         + ende.toString(kAnzeigeFormat));
     ui->label_date2->setText(QStringLiteral("Inventurliste am ") + ende.toString(kAnzeigeFormat));
 
     inventurListe = liste;
+    listeGelesen = listeOk;
     statistik = s;
+    // Every figure read; the one of column 10 comes from the list.
+    statistikGelesen = listeOk;
+    for (int column = 0; column < 12; ++column)
+        statistikGelesen = statistikGelesen && (column == 10 || zahlen.gezeigt[size_t(column)]);
 }
 
 void Inventur::zeigeBestand(const InventurListe &liste)
@@ -389,11 +412,36 @@ bool Inventur::calculateUpload()
 {
     bool ok = false;
     inventurListe = bestandsliste(QDateTime::currentDateTime(), this, nullptr, &ok);
+    listeGelesen = ok;
+    if (!ok)
+        inventurListe = InventurListe();
     return ok;
+}
+
+bool Inventur::listeBereit(const QString &folge)
+{
+    if (listeGelesen)
+        return true;
+    Dialogs::warning(this, QStringLiteral("Warnung"),
+        QStringLiteral("Der Bestand konnte nicht gelesen werden. Bitte zuerst neu berechnen.\n")
+            + folge);
+    return false;
+}
+
+bool Inventur::statistikBereit()
+{
+    if (statistikGelesen)
+        return true;
+    Dialogs::warning(this, QStringLiteral("Warnung"),
+        QStringLiteral("Die Statistik konnte nicht ganz gelesen werden. Bitte zuerst neu "
+                       "berechnen.\nEs wurde nichts gedruckt."));
+    return false;
 }
 
 void Inventur::printStat()
 {
+    if (!statistikBereit())
+        return;
     ReportPrinter printer;
     printer.parent = this;
     printer.printStatistik(statistik);
@@ -401,6 +449,8 @@ void Inventur::printStat()
 
 void Inventur::printInv()
 {
+    if (!listeBereit(QStringLiteral("Es wurde nichts gedruckt.")))
+        return;
     const WaitCursor wait;
     ReportPrinter printer;
     printer.parent = this;
@@ -411,6 +461,8 @@ void Inventur::exportInv()
 {
     const double abPreis = ui->spinBoxAbPreis->value();
     const int auswahl = ui->comboBoxVertraege->currentIndex();
+    if (!listeBereit(QStringLiteral("Es wurde keine Datei geschrieben.")))
+        return;
     const QString pfad = Dialogs::getSaveFileName(this, QStringLiteral("Export Datei wählen"),
         joinPath(desktopFolder(),
             QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".csv")),
@@ -428,6 +480,10 @@ void Inventur::exportInv()
             return; // a file without the states would hold the wrong articles
         while (query.next())
             beendet.insert(query.value(0).toLongLong(), !contractRunning(query.value(1)));
+        if (query.lastError().isValid()) {
+            showSqlError(query.lastError(), this); // broken off: the states are not all there
+            return;
+        }
     }
     const auto filter = [&](const InventurArtikel &a) {
         if (abPreis > a.verkaufsPreis)
@@ -449,6 +505,8 @@ void Inventur::setUploadPort(quint16 port)
 
 void Inventur::uploadInv()
 {
+    if (!listeBereit(QStringLiteral("Es wurde nichts gesendet.")))
+        return;
     // A setting that could not be read (shown) is not a missing one.
     bool read = false;
     const QString passwort = readSetting(QStringLiteral("MasterPasswort"), this, nullptr, &read);

@@ -54,8 +54,16 @@ private:
     // The stock table: a totals row, then one row per article in list order.
     void zeigeBestand(const InventurListe &liste);
 
+    // False, with the box, while the list or the figures the last calculation left are not
+    // whole: nothing is printed, written or sent from them.
+    bool listeBereit(const QString &folge);
+    bool statistikBereit();
+
     Ui_Inventur *ui;
+    // What the last calculation read; each only while it is whole (gelesen).
     InventurListe inventurListe;
     InventurStatistik statistik;
+    bool listeGelesen = false;
+    bool statistikGelesen = false;
     QNetworkAccessManager *uploadClient = nullptr;
 };

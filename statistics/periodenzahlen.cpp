@@ -2,6 +2,7 @@
 
 #include "app/sql.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -62,7 +63,7 @@ Periodenzahlen periodenzahlen(const QDateTime &anfang, const QDateTime &ende, QW
         s.vertraege = query.value(0).toInt();
     if ((gezeigt[2] = zeile(kArtikelmenge, zeitraum)))
         s.artikelmenge = query.value(0).toInt();
-    const bool gebuehrenOk = execOrWarn(query, kGebuehren, zeitraum, parent);
+    bool gebuehrenOk = execOrWarn(query, kGebuehren, zeitraum, parent);
     while (gebuehrenOk && query.next()) {
         const double gebuehr = query.value(0).toDouble();
         // A cash purchase stores minus the price paid as its fee.
@@ -73,6 +74,11 @@ Periodenzahlen periodenzahlen(const QDateTime &anfang, const QDateTime &ende, QW
             s.einkauf -= gebuehr;
             s.ankauf -= gebuehr;
         }
+    }
+    // A read that breaks off ends the loop as the last row does.
+    if (gebuehrenOk && query.lastError().isValid()) {
+        showSqlError(query.lastError(), parent);
+        gebuehrenOk = false;
     }
     const bool auszahlungenOk = zeile(kAuszahlungen, zeitraum);
     if (auszahlungenOk)

@@ -4,7 +4,9 @@
 #include "app/textcodec.h"
 #include "printing/csvwriter.h"
 
+#include <QBuffer>
 #include <QDebug>
+#include <QImageReader>
 #include <QVariant>
 
 #include <charconv>
@@ -72,16 +74,21 @@ void base64(QByteArray &out, const QByteArray &bytes)
     }
 }
 
-// A picture column: the file's bytes in Base64, empty for an empty path, a missing, unreadable
-// or empty file, and for anything but a regular file or for one of the database's files: the
-// file goes to the web server, and the path is whatever was typed. Paths are stored joined with
-// ",", so a path never holds one; a ";" in it is looked up as a blank, like the texts.
+// A picture column: the file's bytes in Base64 when they are a picture Qt can read; empty for
+// an empty path, a missing, unreadable or empty file, anything but a regular file, one of the
+// database's files and any file whose bytes are no picture (a backup under a picture's name):
+// the file goes to the web server, and the path is whatever was typed. Paths are stored joined
+// with ",", so a path never holds one; a ";" in it is looked up as a blank, like the texts.
 void bild(QByteArray &out, const QString &pfad, bool erstes)
 {
     if (pfad.isEmpty())
         return;
     const qsizetype vorher = out.size();
-    base64(out, readUserFile(QString(pfad).replace(QLatin1Char(';'), QLatin1Char(' '))));
+    QByteArray bytes = readUserFile(QString(pfad).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (QImageReader(&buffer).canRead())
+        base64(out, bytes);
     if (erstes)
         qDebug() << "Bild1 Base64:" << out.size() - vorher;
 }

@@ -1,4 +1,5 @@
 #include "printing/artikelbarcode.h"
+#include "support/sqlitetool.h"
 #include "support/tilldriver.h"
 
 #include <QSqlQuery>
@@ -27,6 +28,13 @@ QVariantList lastSale()
     return { query.value(0).toDouble(), query.value(1).toDouble(), query.value(2).toInt(),
         query.value(3).toInt() };
 }
+
+const QString kChanged = "Warning|Warnung|Bestand oder Artikel wurden inzwischen geändert, es "
+                         "wurde nichts gebucht.\nBitte die neuen Angaben prüfen und erneut "
+                         "bestätigen.";
+const QString kReadNow = "Warning|Warnung|Der Artikel konnte vorher nicht gelesen werden und "
+                         "wird jetzt angezeigt. Es wurde nichts gebucht.\nBitte Anzahl und Preis "
+                         "prüfen und erneut bestätigen.";
 
 QString code(const Shop::Artikel &a)
 {
@@ -356,6 +364,113 @@ private slots:
         QCOMPARE(t.label("labelBarcodeStatus"), QString("Barcode Ok 2"));
     }
 
+    // A read that failed under another program's lock is no "no such article": nothing of it
+    // is shown, and Return after the lock reads the selection again, shows it and books
+    // nothing the clerk has not seen.
+    void unreadSelectionBooksNothing_data()
+    {
+        QTest::addColumn<bool>("contractUnderLock");
+        QTest::newRow("article typed under the lock") << false;
+        QTest::newRow("contract typed under the lock") << true;
+    }
+    void unreadSelectionBooksNothing()
+    {
+        QFETCH(bool, contractUnderLock);
+        Till t;
+        QVERIFY(t.enter());
+        const int before = salesCount();
+        type(t.vertrag(), contractUnderLock ? "10" : "102");
+        {
+            SqliteTool other(t.dir.path("db.sqlite"));
+            QVERIFY(other.run("BEGIN EXCLUSIVE;"));
+            QTest::keyClicks(
+                contractUnderLock ? t.vertrag() : t.artikel(), contractUnderLock ? "2" : "1");
+            QCOMPARE(t.label("labelBestand"), QString());
+            QCOMPARE(t.label("labelBezeichnung"), QString());
+        }
+        if (contractUnderLock)
+            type(t.artikel(), "1");
+        type(t.preis(), "12,50");
+        QVERIFY(t.confirm());
+        QCOMPARE(salesCount(), before);
+        const QStringList log = dialogLog();
+        QCOMPARE(log.size(), 2);
+        QVERIFY2(log.first().startsWith("Warning|SQL-Fehler|"), qPrintable(log.first()));
+        QCOMPARE(log.last(), kReadNow);
+        QCOMPARE(t.label("labelBezeichnung"), QString("Damenjacke Wolle"));
+        QCOMPARE(t.label("labelBestand"), QString("2"));
+
+        Dialogs::takeRecords();
+        QVERIFY(t.confirm());
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(lastSale(), (QVariantList { 4.5, 9.9, 1, Shop::jacke.id }));
+    }
+
+    // The contract's term decides whether a consignor is owed: a failed read of it stores
+    // nothing, rather than a cash purchase owed to a consignor.
+    void unreadTermBooksNothing()
+    {
+        Till t;
+        QVERIFY(t.enter());
+        const int before = salesCount();
+        t.select(Shop::vertragAnkauf, Shop::jeans.nr);
+        TestWorkdir::exec("ALTER TABLE Vertrag RENAME COLUMN Laufzeit TO Dauer");
+        const BoxesInTransaction inTransaction;
+        QVERIFY(t.confirm());
+        QCOMPARE(dialogLog().size(), 1);
+        QVERIFY2(
+            dialogLog().first().startsWith("Warning|SQL-Fehler|"), qPrintable(dialogLog().first()));
+        QCOMPARE(inTransaction.texts(), QStringList());
+        QCOMPARE(salesCount(), before);
+        QCOMPARE(t.label("labelBezeichnung"), QString("Jeans Gr. 38")); // kept for another try
+    }
+
+    // Another program sells the last piece between the page's read and Return: nothing is
+    // stored, one box (after the transaction) says so, and the page shows the new stock.
+    void lastPieceSoldElsewhere_data()
+    {
+        QTest::addColumn<bool>("austragen");
+        QTest::addColumn<int>("vertrag");
+        QTest::addColumn<int>("artikel");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("menge"); // delivered, so that one piece is left
+        QTest::newRow("sale") << false << Shop::vertragLaufend << Shop::lampe.nr << Shop::lampe.id
+                              << 1;
+        QTest::newRow("write-off")
+            << true << Shop::vertragBeendet << Shop::wollschal.nr << Shop::wollschal.id << 2;
+    }
+    void lastPieceSoldElsewhere()
+    {
+        QFETCH(bool, austragen);
+        QFETCH(int, vertrag);
+        QFETCH(int, artikel);
+        QFETCH(int, id);
+        QFETCH(int, menge);
+        Till t;
+        TestWorkdir::exec(
+            QString("UPDATE Artikel SET EinkaufsMenge = %1 WHERE ID = %2").arg(menge).arg(id));
+        QVERIFY(t.enter(austragen));
+        t.select(vertrag, artikel);
+        QCOMPARE(t.label("labelBestand"), QString("1"));
+        const int before = salesCount();
+        {
+            SqliteTool other(t.dir.path("db.sqlite"));
+            QVERIFY(other.run(
+                QString("INSERT INTO Verkauf (DateTime, EinkaufsPreis, VerkaufsPreis, "
+                        "VerkaufsMenge, Artikel) VALUES ('2030-01-01 10:00:00.000', 0, 1, 1, %1);")
+                    .arg(id)));
+        }
+        const BoxesInTransaction inTransaction;
+        QVERIFY(t.confirm());
+        QCOMPARE(dialogLog(), QStringList(kChanged));
+        QCOMPARE(inTransaction.texts(), QStringList());
+        QCOMPARE(salesCount(), before + 1); // the other program's
+        QCOMPARE(t.label("labelBestand"), QString("0"));
+        // Nothing left open: another program can write.
+        SqliteTool again(t.dir.path("db.sqlite"));
+        QVERIFY(again.run("BEGIN IMMEDIATE; ROLLBACK;"));
+    }
+
     // --- deleting a sale ----------------------------------------------------------------
 
     void deleteWithoutCurrentRowDoesNothing()
@@ -391,7 +506,9 @@ private slots:
         QVERIFY(t.clickSale(key));
         if (!setup.isEmpty())
             TestWorkdir::exec(setup);
+        const BoxesInTransaction inTransaction;
         click(button(t.page, "pushButtonLoeschen"));
+        QCOMPARE(inTransaction.texts(), QStringList());
         const int left
             = TestWorkdir::scalar("SELECT COUNT(*) FROM Verkauf WHERE DateTime = '" + key + "'")
                   .toInt();

@@ -10,13 +10,21 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace intake;
 
 namespace {
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    return *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
+}
 
 // Both printers set, so that a conclusion prints its documents and labels as PDF files.
 void typeCustomer(Anlieferung &page, const QString &name, const QString &vorname,
@@ -409,7 +417,15 @@ private slots:
             typeCustomer(page, "Neu", "Kunde");
             addArticle(page, "Tisch", 1, "20");
             addArticle(page, "Stuhl", 4, "5");
+            // The box comes once the transaction has ended: an open box holds no lock.
+            QStringList inTransaction;
+            Dialogs::setRecordHook([&](const Dialogs::Record &record) {
+                if (!sqlite3_get_autocommit(handleOf(QSqlDatabase::database())))
+                    inTransaction << record.text;
+            });
+            const auto unhook = qScopeGuard([] { Dialogs::setRecordHook({}); });
             click(intake::button(page, button));
+            QCOMPARE(inTransaction, QStringList());
             QCOMPARE(dialogLog().size(), 1);
             QVERIFY(dialogLog().at(0).startsWith("Warning|SQL-Fehler|Platte voll"));
             QCOMPARE(TestWorkdir::rowCount("Kunde") + TestWorkdir::rowCount("Vertrag")
@@ -470,11 +486,110 @@ private slots:
         click(button(page, "pushButtonVertrAbsch"));
         QCOMPARE(dialogLog(),
             QStringList({ "Critical|Fehler|Bitte einen Vertragsdrucker auswählen!",
-                "Critical|Fehler|Bitte einen Etikettendrucker auswählen!" }));
+                "Critical|Fehler|Bitte einen Etikettendrucker auswählen!",
+                "Warning|Warnung|Der Vertrag 1 ist gespeichert: bitte nicht noch einmal "
+                "eingeben.\nUnter „Services“ können Sie ihn und seine Etiketten erneut "
+                "drucken." }));
         QVERIFY(dir.printedFiles().isEmpty());
         QCOMPARE(TestWorkdir::rowCount("Vertrag"), 1);
         QCOMPARE(TestWorkdir::rowCount("Artikel"), 1);
         QCOMPARE(menu.count(), 1);
+    }
+
+    // A printer the print system lacks: the contract is stored once, and the one box that names
+    // the printer says so, lest the clerk enter it again. The other printer's paper comes out.
+    void missingPrinterBoxSaysTheContractIsStored_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QStringList>("kinds"); // printed all the same
+        QTest::newRow("document printer") << "Vertragsdrucker" << QStringList { "etikett" };
+        QTest::newRow("label printer")
+            << "Etikettendrucker" << QStringList { "dokument", "dokument" };
+    }
+    void missingPrinterBoxSaysTheContractIsStored()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QStringList, kinds);
+        TestWorkdir dir;
+        TestWorkdir::setPrinters();
+        TestWorkdir::setSetting(setting, "Abgebaut");
+        qputenv("VELARIX_PRINTERS", "Buero;Etiketten");
+        const auto printers = qScopeGuard([] { qunsetenv("VELARIX_PRINTERS"); });
+        TestWorkdir::exec("INSERT INTO Vertrag (ID, Kunde) VALUES (6, 1)");
+        Anlieferung page;
+        QVERIFY(enter(page));
+        typeCustomer(page, "Meier", "Anna");
+        addArticle(page, "Tisch", 1, "20");
+        click(button(page, "pushButtonVertrAbsch"));
+
+        QCOMPARE(TestWorkdir::rowCount("Vertrag"), 2);
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Artikel WHERE Vertrag = 7").toInt(), 1);
+        QCOMPARE(dialogLog(),
+            QStringList("Critical|Fehler|Der Drucker Abgebaut ist nicht verfügbar!\n\n"
+                        "Der Vertrag 7 ist gespeichert: bitte nicht noch einmal eingeben.\n"
+                        "Unter „Services“ können Sie ihn und seine Etiketten erneut drucken."));
+        QCOMPARE(::kinds(dir.printedFiles()), kinds);
+    }
+
+    // The fee stored and printed is the one for every article of the contract, also when the
+    // conclusion's question added the last one; a fee the clerk typed stays as typed. A
+    // conclusion that stops gives the article and its share of the fee back.
+    void feeCoversTheArticleTheQuestionAdds_data()
+    {
+        QTest::addColumn<QString>("typed"); // into the fee before concluding; null: nothing
+        QTest::addColumn<bool>("stopFirst"); // a first try stopped after the question
+        QTest::addColumn<double>("fee");
+        QTest::addColumn<int>("articles");
+        QTest::newRow("worked out over both") << QString() << false << 1.4 << 2;
+        QTest::newRow("typed by the clerk") << "2,00" << false << 2.0 << 2;
+        QTest::newRow("stopped, then not added") << QString() << true << 1.1 << 1;
+    }
+    void feeCoversTheArticleTheQuestionAdds()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, stopFirst);
+        QFETCH(double, fee);
+        QFETCH(int, articles);
+        TestWorkdir dir;
+        TestWorkdir::setPrinters();
+        Anlieferung page;
+        QVERIFY(enter(page));
+        if (stopFirst) // stored before: the conclusion asks whether to reuse it
+            TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname, Telefon, PLZ, Ort, Strasse) "
+                              "VALUES ('Meier', 'Anna', '', '', '', '')");
+        typeCustomer(page, "Meier", "Anna");
+        addArticle(page, "Kanne", 3, "7,50");
+        addArticle(page, "Krug", 2, "3,00");
+        click(button(page, "pushButtonDelLast"));
+        QCOMPARE(money(page, "doubleSpinBoxStand")->value(), 1.1);
+        if (!typed.isNull()) {
+            click(button(page, "pushButtonStand"));
+            QTest::keyClicks(money(page, "doubleSpinBoxStand"), typed);
+        }
+        const QString add = "Question|Warnung|Wollen Sie den eingegebenen Artikel hinzufügen?";
+        QStringList log { add };
+        if (stopFirst) {
+            // Added, then the customer is not reused: the conclusion stops.
+            Dialogs::setNextAnswer(QMessageBox::Yes);
+            Dialogs::setNextAnswer(QMessageBox::No);
+            click(button(page, "pushButtonVertrAbsch"));
+            QCOMPARE(TestWorkdir::rowCount("Vertrag"), 0);
+            Dialogs::takeRecords();
+            // Not added this time, the customer reused.
+            Dialogs::setNextAnswer(QMessageBox::No);
+            Dialogs::setNextAnswer(QMessageBox::Yes);
+            log << "Question|Warnung|Der eingegebene Kunde existiert bereits,\nsoll mit dem "
+                   "angelegten Kunden fortgesetzt werden?";
+        } else {
+            Dialogs::setNextAnswer(QMessageBox::Yes);
+        }
+        click(button(page, "pushButtonVertrAbsch"));
+
+        QCOMPARE(dialogLog(), log);
+        QCOMPARE(TestWorkdir::rowCount("Artikel"), articles);
+        QCOMPARE(TestWorkdir::scalar("SELECT Standgebuehr FROM Vertrag").toDouble(), fee);
+        VERIFY_CONTAINS(printedTexts(dir).value(0),
+            "Eine Standgebühr in Höhe von " + QString::number(fee, 'f', 2));
     }
 
     // The stored number, not the one the page showed, goes on labels and into the records.

@@ -213,8 +213,14 @@ private slots:
         QCOMPARE(TestWorkdir::rowCount("Vertrag"), 1);
         QCOMPARE(TestWorkdir::rowCount("Artikel"), 2);
         QStringList log = dialogLog();
-        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.size(), 2);
         QVERIFY2(log.at(0).startsWith(box), qPrintable(log.at(0)));
+        // The contract is stored all the same, and the clerk is told so.
+        QCOMPARE(log.at(1),
+            QString("Warning|Warnung|Der Vertrag %1 ist gespeichert: bitte nicht noch einmal "
+                    "eingeben.\nUnter „Services“ können Sie ihn und seine Etiketten erneut "
+                    "drucken.")
+                .arg(nr));
         const QString reason = log.at(0).mid(box.size());
         QVERIFY2(reason.contains(queue), qPrintable(reason)); // CUPS's words name the queue
         QVERIFY2(g_cups->waitForCompletion(), qPrintable(g_cups->error()));

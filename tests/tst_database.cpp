@@ -1,9 +1,15 @@
 #include "app/database.h"
+#include "app/sql.h"
+#include "support/sqlitetool.h"
 #include "support/testsupport.h"
 
+#include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+
+#include <cstdio>
 
 class TestDatabase : public QObject
 {
@@ -261,6 +267,111 @@ private slots:
             QCOMPARE(timeout.value(0).toInt(), 321);
         }
         QCOMPARE(TestWorkdir::scalar("PRAGMA busy_timeout"), QVariant(1234));
+    }
+
+    // A box asked for inside a transaction waits for its end: a box left open must never keep
+    // other programs out of the database.
+    void boxInsideTransactionWaitsForItsEnd_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("rollback") << "rollback";
+        QTest::newRow("destruction") << "destruction";
+        QTest::newRow("commit") << "commit";
+        QTest::newRow("begun by hand") << "by hand";
+    }
+    void boxInsideTransactionWaitsForItsEnd()
+    {
+        QFETCH(QString, end);
+        TestWorkdir dir;
+        QList<Dialogs::Record> shown;
+        Dialogs::setRecordHook([&](const Dialogs::Record &record) {
+            QVERIFY(!defaultConnectionInTransaction());
+            shown << record;
+        });
+        {
+            Transaction transaction(nullptr);
+            QSqlQuery query;
+            if (end == "by hand")
+                QVERIFY(query.exec("BEGIN"));
+            else
+                QVERIFY(transaction.begin());
+            QVERIFY(!execOrWarn(query, "INSERT INTO Fehlt (ID) VALUES (1)", nullptr));
+            Dialogs::information(nullptr, "Hinweis", "danach");
+            QVERIFY(shown.isEmpty());
+            if (end == "rollback")
+                transaction.rollback();
+            else if (end == "commit")
+                QVERIFY(transaction.commit());
+            else if (end == "by hand")
+                QVERIFY(query.exec("COMMIT"));
+        }
+        if (end == "by hand")
+            QVERIFY(QTest::qWaitFor([&] { return shown.size() == 2; }));
+        Dialogs::setRecordHook({});
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).title, QString("SQL-Fehler"));
+        QVERIFY2(shown.at(0).text.contains("no such table: Fehlt"), qPrintable(shown.at(0).text));
+        QCOMPARE(shown.at(1).text, QString("danach"));
+        for (const Dialogs::Record &record : Dialogs::takeRecords())
+            QVERIFY(!record.transactionOpen);
+    }
+
+    // A question needs its answer at once: asked inside a transaction it is a fault, told.
+    void questionInsideTransactionIsReported()
+    {
+        TestWorkdir dir;
+        Transaction transaction(nullptr);
+        QVERIFY(transaction.begin());
+        QTest::ignoreMessage(QtWarningMsg, "Dialog bei offener Transaktion: Question|Frage");
+        Dialogs::question(nullptr, "Frage", "Wirklich?");
+        transaction.rollback();
+        const QList<Dialogs::Record> records = Dialogs::takeRecords();
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.at(0).transactionOpen);
+    }
+
+    // Another program reads while the commit wants to write: by the time its box is up, the
+    // program has let go of the database, and the other program can write.
+    void refusedCommitLetsGoBeforeItsBox()
+    {
+        TestWorkdir dir;
+        QVERIFY(QSqlQuery().exec("PRAGMA busy_timeout = 100"));
+        SqliteTool other(dir.path("db.sqlite"));
+        QVERIFY(other.run("BEGIN; SELECT ID FROM Kunde WHERE ID < 0;"));
+        bool otherWrote = false;
+        Dialogs::setRecordHook([&](const Dialogs::Record &) {
+            otherWrote = other.run("COMMIT; INSERT INTO Kunde (Name) VALUES ('Anderes');");
+        });
+        Transaction transaction(nullptr);
+        QVERIFY(transaction.begin());
+        QVERIFY(QSqlQuery().exec("INSERT INTO Kunde (Name) VALUES ('Unseres')"));
+        QVERIFY(!transaction.commit());
+        Dialogs::setRecordHook({});
+        const QList<Dialogs::Record> records = Dialogs::takeRecords();
+        QCOMPARE(records.size(), 1);
+        QVERIFY2(records.at(0).text.startsWith(kLockedText), qPrintable(records.at(0).text));
+        QVERIFY(!records.at(0).transactionOpen);
+        QVERIFY(otherWrote);
+        QCOMPARE(TestWorkdir::scalar("SELECT group_concat(Name) FROM Kunde"), QVariant("Anderes"));
+    }
+
+    // A restore by another program renames its file over ours: our next write is refused, and
+    // the box says what happened and what to do.
+    void writeIntoReplacedDatabaseSaysSo()
+    {
+        TestWorkdir dir;
+        QVERIFY(TestWorkdir::rowCount("Kunde") == 0); // the connection has read the file
+        QVERIFY(QFile::copy(dir.path("db.sqlite"), dir.path("neu.sqlite")));
+        QVERIFY(std::rename(qPrintable(dir.path("neu.sqlite")), qPrintable(dir.path("db.sqlite")))
+            == 0);
+        QSqlQuery query;
+        QVERIFY(!execOrWarn(query, "INSERT INTO Kunde (Name) VALUES ('Neu')", nullptr));
+        const QStringList boxes = dialogLog();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.at(0).startsWith("Warning|SQL-Fehler|Die Datenbank wurde inzwischen "
+                                        "ersetzt. Bitte das Programm neu starten.\n\n"),
+            qPrintable(boxes.at(0)));
+        QVERIFY2(boxes.at(0).contains("readonly"), qPrintable(boxes.at(0)));
     }
 };
 

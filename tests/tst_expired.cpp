@@ -1,8 +1,10 @@
 #include "payout/abgelaufene.h"
 #include "support/formcheck.h"
+#include "support/lockprobe.h"
 #include "support/pagehelpers.h"
 #include "support/printhelpers.h"
 #include "support/shopfixture.h"
+#include "support/sqlitetool.h"
 #include "support/testsupport.h"
 #include "support/windowdriver.h"
 
@@ -65,6 +67,7 @@ struct Expired
 
     TestWorkdir dir;
     ShopFixture shop;
+    LockProbe probe { dir.path("db.sqlite") };
     Abgelaufene page;
     const QString paidSale = stamp(40, QTime(10, 0));
     const QString paidOn = stamp(30, QTime(16, 0));
@@ -278,6 +281,7 @@ private slots:
         click(button(e.page, "pushButton_beenden"));
 
         QCOMPARE(dialogLog(), boxes);
+        QCOMPARE(e.probe.boxesUnderLock(), QStringList());
         QStringList expectedTitles;
         for (int vertrag : { 104, 105, 106 }) {
             const bool isEnded = ended.contains(vertrag);
@@ -297,6 +301,109 @@ private slots:
         QStringList expected = listed;
         expected.replaceInStrings("[ ]x", "[x]");
         QCOMPARE(e.rows(), expected);
+    }
+
+    // Another program writes between the list's read and the click: a contract no longer
+    // running, or whose open amount is no longer the one listed, is not ended, nothing is
+    // printed for it, one box says so and the list shows what holds now.
+    void endingActsOnTheFiguresOfNow_data()
+    {
+        QTest::addColumn<QList<int>>("ticks");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QList<int>>("ended");
+        QTest::addColumn<QList<int>>("changed");
+        QTest::addColumn<QStringList>("listed");
+        const QString sell106 = QString("INSERT INTO Verkauf (DateTime, EinkaufsPreis, "
+                                        "VerkaufsPreis, VerkaufsMenge, Artikel) VALUES "
+                                        "('%1', 3, 8, 1, 23);")
+                                    .arg(stamp(0, QTime(0, 0, 2)));
+        const QString row106sold = "106|, |99||" + ende(5, QTime(12, 0)) + "|3.00 €|[ ]";
+        QTest::newRow("a sale before the end")
+            << QList<int> { 106 } << sell106 << QList<int> {} << QList<int> { 106 }
+            << QStringList { row104, row105, row106sold };
+        QTest::newRow("paid out elsewhere")
+            << QList<int> { 104 }
+            << "UPDATE Verkauf SET Auszahldatum = '2030-01-01 10:00:00.000' "
+               "WHERE Auszahldatum IS NULL AND Artikel IN (20, 21);"
+            << QList<int> {} << QList<int> { 104 }
+            << QStringList { QString(row104).replace("7.50 €", "0.00 €"), row105, row106 };
+        QTest::newRow("ended elsewhere")
+            << QList<int> { 104 }
+            << "UPDATE Vertrag SET Vertragsende = '2030-01-01 10:00:00.000' WHERE ID = 104;"
+            << QList<int> {} << QList<int> { 104 } << QStringList { row105, row106 };
+        QTest::newRow("another contract sold")
+            << QList<int> { 105 } << sell106 << QList<int> { 105 } << QList<int> {}
+            << QStringList { row104, row106sold };
+        QTest::newRow("one of two sold")
+            << QList<int> { 105, 106 } << sell106 << QList<int> { 105 } << QList<int> { 106 }
+            << QStringList { row104, row106sold };
+    }
+    void endingActsOnTheFiguresOfNow()
+    {
+        QFETCH(QList<int>, ticks);
+        QFETCH(QString, other);
+        QFETCH(QList<int>, ended);
+        QFETCH(QList<int>, changed);
+        QFETCH(QStringList, listed);
+        Expired e;
+        QVERIFY(enter(e.page));
+        for (int vertrag : ticks)
+            e.tick(vertrag);
+        {
+            SqliteTool tool(e.dir.path("db.sqlite"));
+            QVERIFY(tool.run(other));
+        }
+        const QString vertragsenden = vertragsende(104) + vertragsende(106);
+        const QString before = snapshot();
+
+        click(button(e.page, "pushButton_beenden"));
+
+        const QStringList log = dialogLog();
+        QCOMPARE(log.size(), changed.size());
+        if (!changed.isEmpty())
+            VERIFY_CONTAINS(log.first(),
+                QString("Warning|Beträge geändert|Die Beträge von Vertrag %1 haben sich "
+                        "inzwischen geändert. Für diesen Vertrag wurde nichts gespeichert und "
+                        "nichts gedruckt")
+                    .arg(changed.first()));
+        QCOMPARE(e.probe.boxesUnderLock(), QStringList());
+        QStringList expectedTitles;
+        for (int vertrag : ended)
+            expectedTitles << QString("Beenden - Kommissionsvertrag Nr: %1").arg(vertrag);
+        QCOMPARE(titles(printedTexts(e.dir)), expectedTitles);
+        if (ended.isEmpty())
+            QCOMPARE(snapshot(), before);
+        else
+            QCOMPARE(vertragsende(104) + vertragsende(106), vertragsenden);
+        QCOMPARE(e.rows(), listed);
+    }
+
+    // Open amounts that could not be read list no contract: none is shown at 0.00 € to be
+    // ended as if nothing were owed.
+    void failedReadListsNothing()
+    {
+        Expired e;
+        TestWorkdir::exec("ALTER TABLE Verkauf RENAME TO Weg");
+        QVERIFY(enter(e.page));
+        const QList<Dialogs::Record> boxes = Dialogs::takeRecords();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QString("SQL-Fehler"));
+        QCOMPARE(e.table()->rowCount(), 0);
+        click(button(e.page, "pushButton_beenden"));
+        QCOMPARE(Dialogs::takeRecords().size(), 1);
+        // Nor is it printed as an empty list: the print reads it again.
+        click(button(e.page, "pushButtonPrint"));
+        QCOMPARE(Dialogs::takeRecords().size(), 1);
+        QCOMPARE(printedTexts(e.dir), QStringList());
+        TestWorkdir::exec("ALTER TABLE Weg RENAME TO Verkauf");
+        QCOMPARE(vertragsende(106), QString("-1"));
+
+        click(button(e.page, "pushButtonPrint"));
+        QCOMPARE(Dialogs::takeRecords().size(), 0);
+        QCOMPARE(e.rows(), QStringList({ row104, row105, row106 }));
+        const QStringList printed = printedTexts(e.dir);
+        QCOMPARE(printed.size(), 1);
+        VERIFY_CONTAINS(printed.first(), "104 Muster, Max");
     }
 
     // --- the form -----------------------------------------------------------------------

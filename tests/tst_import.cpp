@@ -37,6 +37,13 @@ QString refusedAt(int line)
         .arg(line);
 }
 
+// The box for a line the till would not book as it stands, with the reason.
+QString refusedFor(const QString &reason)
+{
+    return "Critical|Fehler|" + reason
+        + "\nVorgang wird abgebrochen, aus der Datei wurde nichts gebucht.";
+}
+
 } // namespace
 
 class TestImport : public QObject
@@ -107,40 +114,55 @@ private slots:
         QCOMPARE(t.label("labelBarcodeStatus"), QString("Barcode Ok 3"));
     }
 
+    // A file is booked whole or not at all. A line that cannot be read as the register writes
+    // it blames the file; a line the till would not book names its line and the reason.
     void refusedFiles_data()
     {
         QTest::addColumn<QStringList>("data"); // after the header and one good line
-        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("box");
         const auto line = [](const QString &menge, const QString &ref, const QString &preis = "",
                               const QString &datum = "03.04.24") {
             return journalLine(datum, "09:15", menge, ref, preis);
         };
         QStringList fields26 = line("1", "102/1").split(';');
         fields26.removeLast();
-        QTest::newRow("26 fields") << QStringList { fields26.join(';') } << 3;
-        QTest::newRow("28 fields") << QStringList { line("1", "102/1") + ";" } << 3;
-        QTest::newRow("missing contract") << QStringList { line("1", "Vertr:50/1") } << 3;
-        QTest::newRow("article 0") << QStringList { line("1", "Vertr:102/0") } << 3;
-        QTest::newRow("article past the count") << QStringList { line("1", "Vertr:102/4") } << 3;
-        QTest::newRow("quantity 0") << QStringList { line("0", "Vertr:102/1") } << 3;
-        QTest::newRow("quantity above the stock") << QStringList { line("3", "Vertr:102/1") } << 3;
+        QTest::newRow("26 fields") << QStringList { fields26.join(';') } << refusedAt(3);
+        QTest::newRow("28 fields") << QStringList { line("1", "102/1") + ";" } << refusedAt(3);
+        QTest::newRow("quantity 0") << QStringList { line("0", "Vertr:102/1") } << refusedAt(3);
+        QTest::newRow("31.02.24") << QStringList { line("1", "Vertr:102/1", "", "31.02.24") }
+                                  << refusedAt(3);
+        QTest::newRow("1.234,50") << QStringList { line("1", "Vertr:102/1", "1.234,50") }
+                                  << refusedAt(3);
+        QTest::newRow("missing contract") << QStringList { line("1", "Vertr:50/1") }
+                                          << refusedFor("Zeile 3: Den Vertrag 50 gibt es nicht.");
+        QTest::newRow("article 0") << QStringList { line("1", "Vertr:102/0") }
+                                   << refusedFor("Zeile 3: Der Vertrag 102 hat keinen Artikel 0.");
+        QTest::newRow("article past the count")
+            << QStringList { line("1", "Vertr:102/4") }
+            << refusedFor("Zeile 3: Der Vertrag 102 hat keinen Artikel 4.");
+        QTest::newRow("quantity above the stock")
+            << QStringList { line("3", "Vertr:102/1") }
+            << refusedFor("Zeile 3: Kein Bestand! Vertrag 102, Artikel 1 hat noch 2 Stück, die "
+                          "Zeile verkauft 3.");
         QTest::newRow("two lines above the stock")
-            << QStringList { line("1", "Vertr:102/1"), "", line("2", "Vertr:102/1") } << 5;
-        QTest::newRow("31.02.24") << QStringList { line("1", "Vertr:102/1", "", "31.02.24") } << 3;
-        QTest::newRow("1.234,50") << QStringList { line("1", "Vertr:102/1", "1.234,50") } << 3;
+            << QStringList { line("1", "Vertr:102/1"), "", line("2", "Vertr:102/1") }
+            << refusedFor("Zeile 5: Kein Bestand! Vertrag 102, Artikel 1 hat noch 1 Stück, die "
+                          "Zeile verkauft 2.");
     }
     void refusedFiles()
     {
         QFETCH(QStringList, data);
-        QFETCH(int, line);
+        QFETCH(QString, box);
         Till t;
         QVERIFY(t.enter());
         const int before = salesCount();
         const QStringList file = QStringList {
             kJournalHeader, journalLine("03.04.24", "09:00", "1", "Vertr:102/3", "")
         } + data;
+        const BoxesInTransaction inTransaction;
         import(t, lines(file));
-        QCOMPARE(dialogLog(), (QStringList { "OpenFile|Import Datei wählen|", refusedAt(line) }));
+        QCOMPARE(dialogLog(), (QStringList { "OpenFile|Import Datei wählen|", box }));
+        QCOMPARE(inTransaction.texts(), QStringList());
         QCOMPARE(salesCount(), before);
         QCOMPARE(stock(Shop::lampe.id), Shop::lampe.bestand());
     }

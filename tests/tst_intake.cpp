@@ -1,10 +1,13 @@
 #include "support/intakedriver.h"
+#include "support/sqlitetool.h"
 #include "support/testsupport.h"
+#include "support/windowdriver.h"
 
 #include "app/database.h"
 #include "app/dialogs.h"
 #include "app/paths.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLocale>
 #include <QSqlDatabase>
@@ -513,6 +516,59 @@ private slots:
         QCOMPARE(dialogLog(), QStringList());
     }
 
+    // Rules that cannot be read (another program holds the database) propose nothing: the sale
+    // price stays empty, the clerk is told once however many keys are typed, and no article
+    // takes the purchase price for the rule's. Once the rules can be read again the next key,
+    // or the confirmation itself, proposes without a box.
+    void unreadRulesProposeNothing_data()
+    {
+        QTest::addColumn<bool>("confirmUnderLock");
+        QTest::newRow("confirmed under the lock") << true;
+        QTest::newRow("typed again after it") << false;
+    }
+    void unreadRulesProposeNothing()
+    {
+        QFETCH(bool, confirmUnderLock);
+        TestWorkdir dir;
+        TestWorkdir::setPrinters();
+        Anlieferung page;
+        QVERIFY(enter(page));
+        auto *vk = money(page, "doubleSpinBoxVk");
+        type(edit(page, "lineEditNA"), "Meier");
+        type(edit(page, "lineEditVNA"), "Anna");
+        type(edit(page, "lineEditBZ"), "Kommode");
+        type(spin(page, "spinBoxME"), "1");
+        TestWorkdir::exec("PRAGMA busy_timeout = 0"); // fail at once rather than wait
+        {
+            SqliteTool other(dir.path("db.sqlite"));
+            QVERIFY(other.run("BEGIN EXCLUSIVE;"));
+            type(money(page, "doubleSpinBoxEk"), "10");
+            QCOMPARE(dialogLog().size(), 1);
+            QVERIFY2(dialogLog().at(0).startsWith("Warning|SQL-Fehler|" + kLockedText),
+                qPrintable(dialogLog().at(0)));
+            QVERIFY(!vk->hasAcceptableInput());
+            QVERIFY(vk->value() != 10.0);
+            if (confirmUnderLock) {
+                // The action that needs the price stops, with its box.
+                click(button(page, "pushButtonNeuArt"));
+                QCOMPARE(dialogLog().size(), 2);
+                QVERIFY(dialogLog().at(1).startsWith("Warning|SQL-Fehler|" + kLockedText));
+                QCOMPARE(edit(page, "lineEditArtAnzahl")->text(), QString());
+            }
+        }
+        Dialogs::takeRecords();
+        if (!confirmUnderLock) {
+            type(money(page, "doubleSpinBoxEk"), "10");
+            QCOMPARE(vk->value(), 21.0);
+        }
+        click(button(page, "pushButtonNeuArt"));
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(edit(page, "lineEditArtAnzahl")->text(), QString("1"));
+        click(button(page, "pushButtonVertrAbsch"));
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(TestWorkdir::scalar("SELECT VerkaufsPreis FROM Artikel").toDouble(), 21.0);
+    }
+
     void standFee_data()
     {
         QTest::addColumn<QStringList>("articles"); // "price*quantity"
@@ -784,6 +840,80 @@ private slots:
         QTest::keyClicks(ek, "6");
         QCOMPARE(ek->value(), 6.0);
         QCOMPARE(vk->value(), 12.6);
+    }
+
+    // ---- leaving the page -----------------------------------------------------------
+
+    // Leaving with articles entered (Esc, the return caption, closing the window) asks first,
+    // No by default: No keeps the page and every article, Yes leaves. With none it leaves at
+    // once.
+    void leavingAHalfEnteredContractAsks_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("articles");
+        QTest::addColumn<int>("answer"); // NoButton: unscripted, the default
+        for (const char *how : { "Esc", "caption", "close" }) {
+            const QString h = QString::fromLatin1(how);
+            const struct
+            {
+                const char *name;
+                int articles;
+                int answer;
+            } rows[] = { { ", nothing entered", 0, QMessageBox::NoButton },
+                { ", default", 2, QMessageBox::NoButton }, { ", No", 2, QMessageBox::No },
+                { ", Yes", 2, QMessageBox::Yes } };
+            for (const auto &r : rows)
+                QTest::newRow(qPrintable(h + r.name)) << h << r.articles << r.answer;
+        }
+    }
+    void leavingAHalfEnteredContractAsks()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, articles);
+        QFETCH(int, answer);
+        QApplication::setQuitOnLastWindowClosed(false);
+        Shell s;
+        TestWorkdir::setPrinters();
+        TestWorkdir::setSetting("BackupDate", today()); // closing asks nothing else
+        QVERIFY(s.start());
+        QVERIFY(s.enter(Qt::Key_1, "swArrive"));
+        Anlieferung &page = *s.page<Anlieferung>("swArrive");
+        type(edit(page, "lineEditNA"), "Meier");
+        type(edit(page, "lineEditVNA"), "Anna");
+        for (int i = 1; i <= articles; ++i)
+            addArticle(page, "Ware " + QString::number(i), i, "10");
+        Dialogs::takeRecords();
+
+        if (answer != QMessageBox::NoButton)
+            Dialogs::setNextAnswer(answer);
+        if (how == "Esc")
+            s.key(Qt::Key_Escape);
+        else if (how == "caption")
+            QTest::mouseClick(s.field("swArrive", "label_16"), Qt::LeftButton);
+        else
+            s.window->close();
+
+        const bool leaves = articles == 0 || answer == QMessageBox::Yes;
+        QCOMPARE(dialogLog(),
+            articles == 0 ? QStringList()
+                          : QStringList("Question|Warnung|Die Eingaben des Vertrags gehen "
+                                        "verloren. Trotzdem verlassen?"));
+        if (articles > 0)
+            QCOMPARE(Dialogs::lastCall().value("defaultButton").toInt(), int(QMessageBox::No));
+        QCOMPARE(s.window->isVisible(), how != "close" || !leaves);
+        if (how != "close")
+            QCOMPARE(s.page(), QString(leaves ? "swMenu" : "swArrive"));
+        if (leaves)
+            return;
+        // Every article is still there: the conclusion stores them all.
+        Dialogs::takeRecords();
+        click(button(page, "pushButtonVertrAbsch"));
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(TestWorkdir::scalar("SELECT GROUP_CONCAT(a, ', ') FROM (SELECT Bezeichnung "
+                                     "|| ' x' || EinkaufsMenge AS a FROM Artikel ORDER BY ID)")
+                     .toString(),
+            QString("Ware 1 x1, Ware 2 x2"));
+        QCOMPARE(s.page(), QString("swMenu"));
     }
 
     // ---- the question before concluding -------------------------------------------

@@ -222,6 +222,36 @@ private slots:
             QCOMPARE(p.fields(), shown);
     }
 
+    // A customer that cannot be read is not "Kunde existiert nicht.", and nothing can be
+    // stored over it; a change that finds the customer gone meanwhile is no success.
+    void failedReadIsNoAnswer()
+    {
+        Page p;
+        addCustomers();
+        QVERIFY(p.enter());
+        TestWorkdir::exec("ALTER TABLE Kunde RENAME TO KundeWeg");
+        p.show(4);
+        const QStringList shown = dialogLog();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("Warning|SQL-Fehler|"), qPrintable(shown[0]));
+        QCOMPARE(p.fields(), QStringList({ "", "", "", "", "", "" }));
+        QVERIFY(!p.button("pushButton")->isEnabled());
+        TestWorkdir::exec("ALTER TABLE KundeWeg RENAME TO Kunde");
+        Dialogs::takeRecords();
+
+        p.show(5);
+        TestWorkdir::exec("DELETE FROM Kunde WHERE ID = 5");
+        p.type(p.edit("lineEdit_Name"), "Dornbusch");
+        Dialogs::setNextAnswer(int(QMessageBox::Yes));
+        p.press("pushButton");
+        QCOMPARE(dialogLog(),
+            QStringList({ "Question|Warnung|Ein geänderter Kunde kann nicht wiederhergestellt "
+                          "werden.\nWollen Sie fortfahren?",
+                "Information|Information|Kunde existiert nicht." }));
+        QCOMPARE(p.fields(), kMissing);
+        QCOMPARE(customer(5), QString());
+    }
+
     // The intake and payout pages keep their customers between entries: what this page
     // changed or deleted shows there at the next entry all the same, in each page's order.
     void changesShowOnTheSearchPages()

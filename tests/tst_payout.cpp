@@ -1,7 +1,10 @@
+#include "app/database.h"
 #include "payout/auszahlung.h"
+#include "support/lockprobe.h"
 #include "support/pagehelpers.h"
 #include "support/printhelpers.h"
 #include "support/shopfixture.h"
+#include "support/sqlitetool.h"
 #include "support/testsupport.h"
 #include "support/windowdriver.h"
 
@@ -54,6 +57,7 @@ struct Payout
     }
     TestWorkdir dir;
     ShopFixture shop;
+    LockProbe probe { dir.path("db.sqlite") };
     Auszahlung page;
 
     QLineEdit *knr() { return edit(page, "lineEditKNR"); }
@@ -109,6 +113,24 @@ QString stamp(int daysAgo, const QTime &time)
 {
     return QDateTime(QDate::currentDate().addDays(-daysAgo), time)
         .toString("yyyy-MM-dd hh:mm:ss.zzz");
+}
+
+// What a contract's payout or end writes: its end, its articles' purchase prices, its sales'
+// shares and payout dates.
+QString contractText(int vertrag)
+{
+    QStringList lines { vertragsende(vertrag) };
+    QSqlQuery query(QString("SELECT A.ID, A.EinkaufsPreis, V.DateTime, V.EinkaufsPreis, "
+                            "V.Auszahldatum FROM Artikel AS A LEFT JOIN Verkauf AS V ON "
+                            "V.Artikel = A.ID WHERE A.Vertrag = %1 ORDER BY A.ID, V.DateTime")
+                        .arg(vertrag));
+    while (query.next()) {
+        QStringList cells;
+        for (int i = 0; i < 5; ++i)
+            cells << query.value(i).toString();
+        lines << cells.join('|');
+    }
+    return lines.join('\n');
 }
 
 const QString kTimestamp = "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$";
@@ -353,6 +375,7 @@ private slots:
         click(button(p.page, "pushButtonPrint"));
 
         QCOMPARE(dialogLog(), boxes);
+        QCOMPARE(p.probe.boxesUnderLock(), QStringList());
         const QMap<QString, QString> after = payoutDates();
         QStringList changed = changedKeys(before, after);
         changed.sort();
@@ -384,6 +407,163 @@ private slots:
         // Done: the page starts again; not done: the ticks stay for another try.
         QCOMPARE(p.table()->rowCount(), printed.isEmpty() ? 4 : 0);
         QCOMPARE(p.knr()->text(), printed.isEmpty() ? QString("1") : QString());
+    }
+
+    // A read that fails shows its one box and leaves nothing on the page: no customer, no
+    // contract at 0.00 € to be ended, nothing for a payout to act on.
+    void failedReadLeavesNothingToActOn_data()
+    {
+        QTest::addColumn<QString>("fault"); // a statement run after the page's entry
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("the sums") << "ALTER TABLE Zurueckgegeben RENAME TO Weg"
+                                  << "lineEditKNR"
+                                  << "1";
+        QTest::newRow("the customer") << "ALTER TABLE Kunde RENAME TO Weg"
+                                      << "lineEditKNR"
+                                      << "1";
+        QTest::newRow("the contracts") << "ALTER TABLE Vertrag RENAME TO Weg"
+                                       << "lineEditKNR"
+                                       << "1";
+        QTest::newRow("a contract typed") << "ALTER TABLE Vertrag RENAME TO Weg"
+                                          << "lineEditVertrag"
+                                          << "1";
+        QTest::newRow("another program's lock") << "lock"
+                                                << "lineEditKNR"
+                                                << "1";
+    }
+    void failedReadLeavesNothingToActOn()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        Payout p;
+        QVERIFY(enter(p.page));
+        const QString before = contractText(102) + contractText(105);
+        {
+            SqliteTool other(p.dir.path("db.sqlite"));
+            if (fault == "lock")
+                QVERIFY(other.run("BEGIN EXCLUSIVE;"));
+            else
+                TestWorkdir::exec(fault);
+            QTest::keyClicks(edit(p.page, qPrintable(field)), typed);
+        }
+        const QList<Dialogs::Record> boxes = Dialogs::takeRecords();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QString("SQL-Fehler"));
+        if (fault == "lock")
+            QVERIFY2(boxes.first().text.startsWith(kLockedText), qPrintable(boxes.first().text));
+        QCOMPARE(p.status(), QString());
+        QCOMPARE(customerFieldTexts(p.page), QStringList({ "", "", "", "", "", "" }));
+        QCOMPARE(p.table()->rowCount(), 0);
+
+        click(button(p.page, "pushButtonPrint"));
+        QCOMPARE(dialogLog(),
+            QStringList(
+                { "Warning|Information|Keine offenen Auszahlungen oder ausgewählte Verträge." }));
+        if (fault.startsWith("ALTER"))
+            TestWorkdir::exec(QString(fault).replace(QRegularExpression("ALTER TABLE (\\w+) "
+                                                                        "RENAME TO Weg"),
+                "ALTER TABLE Weg RENAME TO \\1"));
+        QCOMPARE(contractText(102) + contractText(105), before);
+        QCOMPARE(printedTexts(p.dir), QStringList());
+    }
+
+    // Another program writes between the page's read and the click. A contract whose figures
+    // are no longer those shown gets nothing stored and nothing printed, one box says so and
+    // the page shows the figures of now; the others are paid out as usual.
+    void writesActOnTheFiguresOfNow_data()
+    {
+        QTest::addColumn<QStringList>("ticks"); // contract:column
+        QTest::addColumn<QString>("other"); // what the other program writes meanwhile
+        QTest::addColumn<QList<int>>("stored"); // in printing order
+        QTest::addColumn<QList<int>>("changed");
+        QTest::addColumn<QStringList>("rows"); // the page afterwards; none after a fresh start
+        const QString payOut102 = "UPDATE Verkauf SET Auszahldatum = '2030-01-01 10:00:00.000' "
+                                  "WHERE Auszahldatum IS NULL AND Artikel IN (2, 5);";
+        const QString sell105 = QString("INSERT INTO Verkauf (DateTime, EinkaufsPreis, "
+                                        "VerkaufsPreis, VerkaufsMenge, Artikel) VALUES "
+                                        "('%1', 7, 15, 1, 11);")
+                                    .arg(stamp(0, QTime(0, 0, 2)));
+        const QString row102 = "102|" + today(80) + "|4.50 €|4 Stk.|6.50 €|[ ]|[ ]|[ ]";
+        const QString row104 = "104|" + today(60) + "|3.00 €|0 Stk.|0.00 €||[x]|[ ]";
+        const QString row105 = "105|" + today(55) + "|10.00 €|1 Stk.|5.00 €|[ ]|[ ]|[ ]";
+        const QString row105sold = "105|" + today(55) + "|10.00 €|0 Stk.|12.00 €|[ ]|[ ]|[ ]";
+
+        QTest::newRow("paid out elsewhere")
+            << QStringList { "102:5" } << payOut102 << QList<int> {} << QList<int> { 102 }
+            << QStringList { "102|" + today(80) + "|11.00 €|4 Stk.|0.00 €||[ ]|[ ]", row104, row105,
+                   "Gesamt:||24.00 €||5.00 €|||" };
+        QTest::newRow("a sale before the end")
+            << QStringList { "105:7" } << sell105 << QList<int> {} << QList<int> { 105 }
+            << QStringList { row102, row104, row105sold, "Gesamt:||17.50 €||18.50 €|||" };
+        QTest::newRow("ended elsewhere")
+            << QStringList { "102:5" }
+            << "UPDATE Vertrag SET Vertragsende = '2030-01-01 10:00:00.000' WHERE ID = 102;"
+            << QList<int> {} << QList<int> { 102 }
+            << QStringList { row104, row105, "Gesamt:||13.00 €||5.00 €|||" };
+        QTest::newRow("end prepared elsewhere")
+            << QStringList { "102:6" } << "UPDATE Vertrag SET Vertragsende = '-1' WHERE ID = 102;"
+            << QList<int> {} << QList<int> { 102 }
+            << QStringList { "102|" + today(80) + "|4.50 €|4 Stk.|6.50 €|[ ]|[x]|[ ]", row104,
+                   row105, "Gesamt:||17.50 €||11.50 €|||" };
+        QTest::newRow("another contract sold")
+            << QStringList { "102:5" } << sell105 << QList<int> { 102 } << QList<int> {}
+            << QStringList();
+        QTest::newRow("one of two sold")
+            << QStringList { "102:5", "105:7" } << sell105 << QList<int> { 102 }
+            << QList<int> { 105 }
+            << QStringList { "102|" + today(80) + "|11.00 €|4 Stk.|0.00 €||[ ]|[ ]", row104,
+                   row105sold, "Gesamt:||24.00 €||12.00 €|||" };
+    }
+    void writesActOnTheFiguresOfNow()
+    {
+        QFETCH(QStringList, ticks);
+        QFETCH(QString, other);
+        QFETCH(QList<int>, stored);
+        QFETCH(QList<int>, changed);
+        QFETCH(QStringList, rows);
+        Payout p;
+        QVERIFY(enter(p.page));
+        QTest::keyClicks(p.knr(), "1");
+        for (const QString &t : ticks)
+            p.tick(t.section(':', 0, 0).toLongLong(), t.section(':', 1).toInt());
+        {
+            SqliteTool tool(p.dir.path("db.sqlite"));
+            QVERIFY(tool.run(other));
+        }
+        QMap<int, QString> before;
+        for (int vertrag : { 102, 104, 105 })
+            before.insert(vertrag, contractText(vertrag));
+
+        click(button(p.page, "pushButtonPrint"));
+
+        QStringList boxes;
+        if (changed == QList<int> { 102 })
+            boxes << "Warning|Beträge geändert|Die Beträge von Vertrag 102 haben sich "
+                     "inzwischen geändert. Für diesen Vertrag wurde nichts gespeichert und "
+                     "nichts gedruckt; die Seite zeigt jetzt die neuen Beträge. Bitte prüfen und "
+                     "erneut ausführen.";
+        else if (!changed.isEmpty())
+            boxes << QString("Warning|Beträge geändert|Die Beträge von Vertrag %1 haben sich "
+                             "inzwischen geändert.")
+                         .arg(changed.first());
+        const QStringList log = dialogLog();
+        QCOMPARE(log.size(), boxes.size());
+        for (int i = 0; i < boxes.size(); ++i)
+            VERIFY_CONTAINS(log.at(i), boxes.at(i));
+        QCOMPARE(p.probe.boxesUnderLock(), QStringList());
+
+        QList<int> printed;
+        for (const QString &text : printedTexts(p.dir))
+            printed << QRegularExpression("Nr: (\\d+)").match(text).captured(1).toInt();
+        QCOMPARE(printed, stored);
+        for (int vertrag : { 102, 104, 105 })
+            QCOMPARE(contractText(vertrag) != before.value(vertrag), stored.contains(vertrag));
+        // What is shown now is what the database holds, for the customer shown before.
+        QCOMPARE(p.rows(), rows);
+        if (!rows.isEmpty())
+            QCOMPARE(edit(p.page, "lineEditNA")->text(), QString("Muster"));
     }
 
     // A customer's second payout stamps only the sales since the first.

@@ -89,6 +89,24 @@ private slots:
         QCOMPARE(t.code()->text(), QString());
     }
 
+    // Settings the entry could not read are no answer: the code input stays as it was, and
+    // no sales of some other span of days are listed.
+    void unreadSettingsAreNoAnswer()
+    {
+        Till t;
+        TestWorkdir::setSetting("Etikettendrucker", "Etiketten");
+        QVERIFY(t.enter());
+        QVERIFY(t.list()->rowCount() > 0);
+        TestWorkdir::exec("ALTER TABLE Systemdaten RENAME TO Einstellungen");
+        QVERIFY(t.enter());
+        const QStringList log = dialogLog();
+        QVERIFY(!log.isEmpty());
+        for (const QString &box : log)
+            QVERIFY2(box.startsWith("Warning|SQL-Fehler|"), qPrintable(box));
+        QVERIFY(t.code()->isVisible());
+        QCOMPARE(t.list()->rowCount(), 0);
+    }
+
     void freshDatabaseShowsNoBox()
     {
         Shell s;

@@ -7,9 +7,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using pages::child;
 
@@ -50,6 +53,34 @@ void lock(const char *table, const char *event)
                               "RAISE(ABORT, 'gesperrt'); END")
                           .arg(table, event));
 }
+
+// Every article with every column, to see that nothing of it changed.
+QString articleTable()
+{
+    return TestWorkdir::scalar(
+        "SELECT group_concat(quote(ID) || quote(Vertrag) || quote(Bezeichnung) || "
+        "quote(EinkaufsMenge) || quote(EinkaufsPreis) || quote(VerkaufsPreis) || quote(EAN) || "
+        "quote(ISBN) || quote(Images) || quote(Kategorie) || quote(Beschreibung), ';') "
+        "FROM (SELECT * FROM Artikel ORDER BY ID)")
+        .toString();
+}
+
+// Counts the boxes shown while the program holds a transaction: another program could not
+// even read while one of them waits for the clerk.
+struct BoxesInTransaction
+{
+    int count = 0;
+    BoxesInTransaction()
+    {
+        sqlite3 *handle = *static_cast<sqlite3 *const *>(
+            QSqlDatabase::database().driver()->handle().constData());
+        Dialogs::setRecordHook([this, handle](const Dialogs::Record &) {
+            if (!sqlite3_get_autocommit(handle))
+                ++count;
+        });
+    }
+    ~BoxesInTransaction() { Dialogs::setRecordHook({}); }
+};
 
 } // namespace
 
@@ -540,7 +571,11 @@ private slots:
         QVERIFY(own > 0);
         for (const QVariant &answer : answers)
             Dialogs::setNextAnswer(answer);
-        desk.click("pushButtonDelete");
+        {
+            const BoxesInTransaction held;
+            desk.click("pushButtonDelete");
+            QCOMPARE(held.count, 0);
+        }
 
         QStringList shown = dialogLog();
         if (!lock.isEmpty()) {
@@ -561,6 +596,111 @@ private slots:
             QCOMPARE(desk.label("labelVertr"),
                 QString("Letzter Vertrag: %1").arg(vertrag == 104 ? 103 : 104));
         }
+    }
+
+    // Another program deleted the contract after it was dialled: the deletion says so once it
+    // has let go of the database, and prints nothing.
+    void deletionOfAContractGoneMeanwhile()
+    {
+        ServiceDesk desk;
+        TestWorkdir::setPrinters();
+        TestWorkdir::setSetting("Passwort", "geheim");
+        QVERIFY(desk.enter());
+        desk.choose(ShopFixture::vertragAnkauf);
+        TestWorkdir::exec("DELETE FROM Vertrag WHERE ID = 103");
+        const int before = allRows();
+        Dialogs::takeRecords();
+        const BoxesInTransaction held;
+        Dialogs::setNextAnswer("geheim");
+        Dialogs::setNextAnswer(int(QMessageBox::Yes));
+        desk.click("pushButtonDelete");
+        const QStringList shown = dialogLog();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.last(), QString("Warning|Warnung|Bitte Vertrag auswählen!"));
+        QCOMPARE(held.count, 0);
+        QCOMPARE(allRows(), before);
+        QCOMPARE(desk.dir.printedFiles(), QStringList());
+    }
+
+    // Another program deleted the lamp (the last article of its contract) or its contract
+    // after the clerk dialled it: the action says so, and stores and prints nothing.
+    void rowGoneMeanwhile_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("gone");
+        QTest::addColumn<QString>("log");
+        const QString article
+            = QString("DELETE FROM Artikel WHERE ID = %1").arg(ShopFixture::lampe.id);
+        const QString contract
+            = QString("DELETE FROM Vertrag WHERE ID = %1").arg(ShopFixture::vertragLaufend);
+        const QString noArticle = "Warning|Warnung|Bitte Artikel auswählen!";
+        for (const char *slot : { "changePrice", "changeStock", "changeBezeichnung", "giveBack" })
+            QTest::addRow("%s, article", slot) << slot << article << noArticle;
+        QTest::newRow("giveBack, contract")
+            << "giveBack" << contract << "Warning|Warnung|Bitte Vertrag auswählen!";
+    }
+    void rowGoneMeanwhile()
+    {
+        QFETCH(QString, slot);
+        QFETCH(QString, gone);
+        QFETCH(QString, log);
+        ServiceDesk desk;
+        TestWorkdir::setPrinters();
+        QVERIFY(desk.enter());
+        desk.choose(ShopFixture::vertragLaufend, ShopFixture::lampe.nr);
+        ServiceDesk::typeInto(desk.spin("spinBox_given_back"), "1");
+        ServiceDesk::typeInto(desk.edit("lineEdit_bz"), "Stehlampe");
+        TestWorkdir::exec(gone);
+        const QString articles = articleTable();
+        const int rows = allRows();
+        Dialogs::takeRecords();
+        QVERIFY(QMetaObject::invokeMethod(&desk.page, qPrintable(slot)));
+        QCOMPARE(dialogLog(), QStringList { log });
+        QCOMPARE(articleTable(), articles);
+        QCOMPARE(allRows(), rows);
+        QCOMPARE(desk.dir.printedFiles(), QStringList());
+    }
+
+    // The article's read fails while the clerk dials it (a table it needs is away for a
+    // moment): the cleared fields are no article, and once the database answers again no
+    // button writes them. Dialled again, the article can be changed.
+    void nothingWrittenFromAnUnreadArticle_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char *button : { "pushButtonChangePrice", "pushButtonChangeStock",
+                 "pushButton_bz", "pushButtonEAN", "pushButtonISBN", "pushButtonKategorie",
+                 "pushButtonBeschreibung", "pushButtonImages" })
+            QTest::newRow(button) << QString(button);
+    }
+    void nothingWrittenFromAnUnreadArticle()
+    {
+        QFETCH(QString, button);
+        ServiceDesk desk;
+        TestWorkdir::setPrinters();
+        QVERIFY(desk.enter());
+        desk.choose(ShopFixture::vertragLaufend);
+        Dialogs::takeRecords();
+        const QString articles = articleTable();
+        const int rows = allRows();
+        TestWorkdir::exec("ALTER TABLE Zurueckgegeben RENAME TO Weg");
+        ServiceDesk::typeInto(desk.spin("spinBox_art"), QString::number(ShopFixture::lampe.nr));
+        const QStringList failed = dialogLog();
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed[0].startsWith("Warning|SQL-Fehler|"), qPrintable(failed[0]));
+        TestWorkdir::exec("ALTER TABLE Weg RENAME TO Zurueckgegeben");
+        Dialogs::takeRecords();
+
+        desk.click(qPrintable(button));
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(articleTable(), articles);
+        QCOMPARE(allRows(), rows);
+        QCOMPARE(desk.dir.printedFiles(), QStringList());
+
+        ServiceDesk::typeInto(desk.spin("spinBox_art"), "1");
+        ServiceDesk::typeInto(desk.spin("spinBox_art"), QString::number(ShopFixture::lampe.nr));
+        QCOMPARE(desk.text("lineEdit_bz"), QString("Tischlampe Messing"));
+        QCOMPARE(enabledOf(desk.page, kEditWidgets), kEditWidgets);
+        QCOMPARE(enabledOf(desk.page, kReturnWidgets), kReturnWidgets);
     }
 
     void exportThroughTheSaveDialog()

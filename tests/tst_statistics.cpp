@@ -14,10 +14,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlDriver>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QtTest>
 
+#include <sqlite3.h>
+
+#include <cstring>
 #include <memory>
 
 using pages::child;
@@ -55,6 +59,47 @@ void shop()
          })
         TestWorkdir::exec(QLatin1String(statement));
 }
+
+// Breaks off the first statement whose text holds the mark once it has run a while, as a
+// read error half-way through its rows would: its first rows have come, the rest fail.
+class BreakOff
+{
+public:
+    explicit BreakOff(const char *mark)
+        : m_mark(mark)
+        , m_handle(*static_cast<sqlite3 *const *>(
+              QSqlDatabase::database().driver()->handle().constData()))
+    {
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &BreakOff::onStatement, this);
+        sqlite3_progress_handler(m_handle, 100, &BreakOff::onProgress, this);
+    }
+    ~BreakOff()
+    {
+        sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+        sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+    }
+    bool brokeOff() const { return m_steps < 0; }
+
+private:
+    static int onStatement(unsigned, void *self, void *, void *sql)
+    {
+        auto *b = static_cast<BreakOff *>(self);
+        if (b->m_steps == 0 && std::strstr(static_cast<const char *>(sql), b->m_mark))
+            b->m_steps = 1;
+        return 0;
+    }
+    static int onProgress(void *self)
+    {
+        auto *b = static_cast<BreakOff *>(self);
+        if (b->m_steps <= 0 || ++b->m_steps < 20)
+            return 0;
+        b->m_steps = -1; // once
+        return 1;
+    }
+    const char *m_mark;
+    sqlite3 *m_handle;
+    int m_steps = 0;
+};
 
 const QStringList kPeriodFigures = { "2 Stk.", "2 Stk.", "6 Stk.", "4 Stk.", "12.50 €", "33.00 €",
     "9.00 €", "8.00 €", "34.00 €", "29.50 €", "0.00 €", "20.50 €" };
@@ -581,6 +626,85 @@ private slots:
                 qPrintable(log[0]));
         }
         QCOMPARE(printedTexts(wd), QStringList());
+    }
+
+    // "Berechnen" while another program holds the database: one box for the whole
+    // calculation, and nothing of it to print or export once the lock has gone, until it is
+    // calculated again.
+    void calculationUnderAnotherProgramsLock()
+    {
+        TestWorkdir wd;
+        TestWorkdir::setSetting("Vertragsdrucker", "Buero");
+        shop();
+        StatisticsPage p;
+        const QString path = wd.path("bestand.csv");
+        {
+            SqliteTool other(wd.path("db.sqlite"));
+            QVERIFY(other.run("BEGIN EXCLUSIVE;"));
+            Dialogs::takeRecords();
+            p.calculate(at("2026-03-10 10:00:00"), at("2026-03-11 10:00:00"));
+            const QStringList boxes = dialogLog();
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes[0].startsWith("Warning|SQL-Fehler|Ein anderes Programm greift gerade "
+                                         "auf die Datenbank zu."),
+                qPrintable(boxes[0]));
+            QCOMPARE(p.stock()->rowCount(), 0);
+        }
+        const QString refused = "Warning|Warnung|Der Bestand konnte nicht gelesen werden. Bitte "
+                                "zuerst neu berechnen.\n";
+        Dialogs::takeRecords();
+        Dialogs::setNextAnswer(path);
+        p.click("pushButtonExport");
+        QCOMPARE(dialogLog(), QStringList(refused + "Es wurde keine Datei geschrieben."));
+        QVERIFY(!QFile::exists(path));
+        Dialogs::clearAnswers(); // the file was never asked for
+        Dialogs::takeRecords();
+        p.click("pushButtonPrintInv");
+        QCOMPARE(dialogLog(), QStringList(refused + "Es wurde nichts gedruckt."));
+        Dialogs::takeRecords();
+        p.click("pushButtonPrintStat");
+        QCOMPARE(dialogLog(),
+            QStringList("Warning|Warnung|Die Statistik konnte nicht ganz gelesen werden. Bitte "
+                        "zuerst neu berechnen.\nEs wurde nichts gedruckt."));
+        QCOMPARE(printedTexts(wd), QStringList());
+
+        // Calculated again, the list is there to export.
+        p.calculate(at("2026-03-10 10:00:00"), at("2026-03-11 10:00:00"));
+        Dialogs::setNextAnswer(path);
+        p.click("pushButtonExport");
+        QVERIFY(QFile::exists(path));
+    }
+
+    // The stock's read breaks off after its first rows: what came is no stock, to be shown or
+    // exported.
+    void stockReadBrokenOffHalfWay()
+    {
+        TestWorkdir wd;
+        shop();
+        TestWorkdir::exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                          "i < 400) INSERT INTO Artikel (Vertrag, Bezeichnung, EinkaufsPreis, "
+                          "VerkaufsPreis, EinkaufsMenge) SELECT 2, 'Knopf ' || i, 0.1, 0.3, 1 "
+                          "FROM n");
+        StatisticsPage p;
+        Dialogs::takeRecords();
+        {
+            const BreakOff breakOff("FROM Artikel AS A CROSS JOIN Vertrag AS V");
+            p.calculate(at("2026-03-10 10:00:00"), at("2026-03-11 10:00:00"));
+            QVERIFY(breakOff.brokeOff());
+        }
+        const QStringList boxes = dialogLog();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith("Warning|SQL-Fehler|interrupted"), qPrintable(boxes[0]));
+        QCOMPARE(p.stock()->rowCount(), 0);
+        QCOMPARE(p.figureCells().at(10), QString());
+
+        Dialogs::takeRecords();
+        const QString path = wd.path("bestand.csv");
+        Dialogs::setNextAnswer(path);
+        p.click("pushButtonExport");
+        Dialogs::clearAnswers();
+        QCOMPARE(dialogLog().size(), 1);
+        QVERIFY(!QFile::exists(path));
     }
 
     // --- through the main window ----------------------------------------------------------

@@ -148,15 +148,23 @@ private slots:
     void shopCsvBytes()
     {
         TestWorkdir wd;
+        // Small pictures of their own sizes, so that each file's bytes differ; their Base64.
+        QDir().mkpath(wd.path("bilder"));
+        const auto picture = [&wd](const QString &name, int width) {
+            QImage image(width, 1, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            const QString path = wd.path("bilder/" + name);
+            image.save(path, "PNG");
+            return readFile(path).toBase64();
+        };
         QStringList sieben;
+        QList<QByteArray> base64;
         for (int i = 1; i <= 7; ++i) {
-            const QString path = wd.path(QStringLiteral("bilder/bild%1.jpg").arg(i));
-            writeBytes(path, "bild" + QByteArray::number(i));
-            sieben << path;
+            base64 << picture(QStringLiteral("bild%1.jpg").arg(i), i);
+            sieben << wd.path(QStringLiteral("bilder/bild%1.jpg").arg(i));
         }
         const QString a = wd.path("bilder/a.jpg"), b = wd.path("bilder/b.jpg");
-        writeBytes(a, "AAA");
-        writeBytes(b, "BBBB");
+        const QByteArray aa = picture("a.jpg", 8), bb = picture("b.jpg", 9);
         TestWorkdir::exec("INSERT INTO Vertrag (ID, Kunde, DateTime, Standgebuehr, Laufzeit) "
                           "VALUES (1234, 1, '2026-03-01 09:00:00.000', 5, 90)");
         QSqlQuery insert;
@@ -188,13 +196,16 @@ private slots:
               "Bild1;Bild2;Bild3;Bild4;Bild5;Beschreibung;Kategorie\r\n"
               "shop;Damen jacke rot;1;\xdc"
               "berweisung/Paypal;;;3.00;gebraucht;4006381333931;;Vertr:1234/1;;"
-              "YmlsZDE=;YmlsZDI=;YmlsZDM=;YmlsZDQ=;YmlsZDU=;Zeile 1 Zeile 2 x;0\r\n"
+            + base64.mid(0, 5).join(';')
+            + ";Zeile 1 Zeile 2 x;0\r\n"
               "shop;St\xfc"
               "ck \xd6l;-2;\xdc"
               "berweisung/Paypal;;;12.50;gebraucht;a b;978-3-16-148410-0;Vertr:1234/2;;"
-              "QUFB;;QkJCQg==;;;;7\r\n"
+            + aa + ";;" + bb
+            + ";;;;7\r\n"
               "shop;Buch;1;\xdc"
-              "berweisung/Paypal;;;10.00;gebraucht;;;Vertr:1234/3;;;QUFB;;;;Roman;3\r\n";
+              "berweisung/Paypal;;;10.00;gebraucht;;;Vertr:1234/3;;;"
+            + aa + ";;;;Roman;3\r\n";
         QCOMPARE(readFile(wd.path("bestand.csv")), expected);
         // The page still prints its names as stored.
         QCOMPARE(p.row(p.stock(), 1).at(2), QString("Damen;jacke\nrot"));
@@ -301,35 +312,40 @@ private slots:
             QDir(wd.path()).entryList({ "bestand*" }, QDir::Files), QStringList("bestand.csv"));
     }
 
-    // A picture path is whatever was typed or chosen. Only a regular file goes into the shop
-    // file and to the web server; the shop's database (its whole customer list and the master
-    // password) never does under any name, and a device or a pipe never holds up the export.
-    // Anything else is an empty column, as for a missing picture.
+    // A picture path is whatever was typed or chosen. Only a regular file whose bytes are a
+    // picture goes into the shop file and to the web server; the shop's database (its whole
+    // customer list and the master password) never does under any name, nor does a backup of
+    // it, and a device or a pipe never holds up the export. Anything else is an empty column,
+    // as for a missing picture.
     void pictureFiles_data()
     {
         QTest::addColumn<QString>("picture"); // in the working folder
-        QTest::addColumn<QByteArray>("column");
-        QTest::newRow("a picture") << "bild.jpg" << QByteArray("YmlsZA==");
-        QTest::newRow("a link to a picture") << "link.jpg" << QByteArray("YmlsZA==");
-        QTest::newRow("the live file by name") << "db.sqlite" << QByteArray();
-        QTest::newRow("the live file by its whole path") << "WORKDIR/db.sqlite" << QByteArray();
-        QTest::newRow("the live file through a link") << "foto.jpg" << QByteArray();
-        QTest::newRow("its journal, while another program writes")
-            << "db.sqlite-journal" << QByteArray();
-        QTest::newRow("a device") << "/dev/zero" << QByteArray();
-        QTest::newRow("a pipe") << "pipe.jpg" << QByteArray();
-        QTest::newRow("a folder") << "WORKDIR" << QByteArray();
+        QTest::addColumn<bool>("embedded"); // the bytes of "bild.png"
+        QTest::newRow("a picture") << "bild.png" << true;
+        QTest::newRow("a link to a picture") << "link.jpg" << true;
+        QTest::newRow("a backup of the database") << "sicherung.jpg" << false;
+        QTest::newRow("a text under a picture's name") << "text.jpg" << false;
+        QTest::newRow("the live file by name") << "db.sqlite" << false;
+        QTest::newRow("the live file by its whole path") << "WORKDIR/db.sqlite" << false;
+        QTest::newRow("the live file through a link") << "foto.jpg" << false;
+        QTest::newRow("its journal, while another program writes") << "db.sqlite-journal" << false;
+        QTest::newRow("a device") << "/dev/zero" << false;
+        QTest::newRow("a pipe") << "pipe.jpg" << false;
+        QTest::newRow("a folder") << "WORKDIR" << false;
     }
     void pictureFiles()
     {
         QFETCH(QString, picture);
-        QFETCH(QByteArray, column);
+        QFETCH(bool, embedded);
         Shell s;
         uploadShop();
         UploadServer server;
         QVERIFY(s.start());
-        writeBytes(s.dir.path("bild.jpg"), "bild");
-        QVERIFY(QFile::link(s.dir.path("bild.jpg"), s.dir.path("link.jpg")));
+        const QString png = writePicture(s.dir, "bild.png", Qt::red, QSize(4, 3));
+        QVERIFY(!png.isEmpty());
+        QVERIFY(QFile::copy(s.dir.path("db.sqlite"), s.dir.path("sicherung.jpg")));
+        writeBytes(s.dir.path("text.jpg"), "bild");
+        QVERIFY(QFile::link(png, s.dir.path("link.jpg")));
         QVERIFY(QFile::link(s.dir.path("db.sqlite"), s.dir.path("foto.jpg")));
         QVERIFY(::mkfifo(QFile::encodeName(s.dir.path("pipe.jpg")).constData(), 0600) == 0);
         picture.replace("WORKDIR", s.dir.path());
@@ -346,7 +362,8 @@ private slots:
                 .split(';')
                 .mid(12, 5);
         };
-        const QList<QByteArray> columns = { column, "", "", "", "" };
+        const QList<QByteArray> columns
+            = { embedded ? readFile(png).toBase64() : QByteArray(), "", "", "", "" };
 
         Dialogs::takeRecords();
         s.click("pushButtonUpload");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dialogs.h"
 #include "sales/verkauf.h"
 #include "support/pagehelpers.h" // child, type, click and the widget accessors
 #include "support/shopfixture.h"
@@ -8,8 +9,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QTableWidget>
 #include <QTest>
+
+#include <sqlite3.h>
 
 // The cash register's sales journal: the header line, 27 fields, the first "Datum" in double
 // quotes.
@@ -33,6 +38,27 @@ inline QString journalLine(const QString &datum, const QString &zeit, const QStr
     fields[26] = QStringLiteral("0");
     return fields.join(QLatin1Char(';'));
 }
+
+// Notes every box shown while the default connection holds a transaction, which would keep
+// every other program out for as long as the box stays open.
+class BoxesInTransaction
+{
+public:
+    BoxesInTransaction()
+    {
+        sqlite3 *handle = *static_cast<sqlite3 *const *>(
+            QSqlDatabase::database().driver()->handle().constData());
+        Dialogs::setRecordHook([this, handle](const Dialogs::Record &record) {
+            if (!sqlite3_get_autocommit(handle))
+                m_texts << record.text;
+        });
+    }
+    ~BoxesInTransaction() { Dialogs::setRecordHook({}); }
+    QStringList texts() const { return m_texts; }
+
+private:
+    QStringList m_texts;
+};
 
 // The till page on the shop fixture, shown as the active window and entered the way the main
 // window enters it; the clerk's keys and clicks go to its widgets.

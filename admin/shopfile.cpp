@@ -1,0 +1,485 @@
+#include "admin/shopfile.h"
+
+#include "app/database.h"
+#include "app/livefile.h"
+#include "app/savefile.h"
+#include "app/sql.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+namespace ShopFile {
+
+using Status = Result::Status;
+
+Result Result::of(const QSqlError &error)
+{
+    if (isDamageError(error))
+        return { Status::Damaged, error.text() };
+    return { isLockError(error) ? Status::Locked : Status::Failed, error.text() };
+}
+
+namespace {
+
+std::function<void(const QString &)> g_copyObserver;
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// rename() puts the file in the target's place in one step; QFile::rename would refuse an
+// existing target.
+bool renameOver(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// What SQLite keeps beside a database file: its journal, its log and the log's index. Beside a
+// file that is about to be written they belong to another file (or to a program killed while
+// it had that name open), and SQLite would play them into the new one when it opens it.
+Result removeLeftovers(const QString &file)
+{
+    for (const char *suffix : kCompanions) {
+        const QString leftover = file + QLatin1String(suffix);
+        if (::unlink(QFile::encodeName(leftover).constData()) == 0 || errno == ENOENT)
+            continue;
+        const QString why = systemReason(errno);
+        return Result::failed(QStringLiteral("Die Datei %1 konnte nicht entfernt werden:\n%2")
+                                  .arg(shownPath(leftover), why));
+    }
+    return {};
+}
+
+// A working file of ours given up: it goes, and whatever SQLite left beside it, quietly.
+void discard(const QString &file)
+{
+    QFile::remove(file);
+    removeLeftovers(file);
+}
+
+// The first findings of quick_check, "ok" for a sound file: it reads every page as SQLite
+// would, so damage shows here, not on the day the file is needed. A damaged file may have
+// thousands; three tell enough. A check that cannot run gives the driver's error and damaged
+// only when SQLite calls it damage, so that a lock never passes for it.
+QString quickCheck(QSqlQuery &query, bool *damaged = nullptr)
+{
+    QString found;
+    bool bad = false;
+    if (query.exec(QStringLiteral("PRAGMA quick_check;")) && query.next()) {
+        found = query.value(0).toString().section(QLatin1Char('\n'), 0, 2);
+        bad = found != QLatin1String("ok");
+    } else {
+        found = query.lastError().text();
+        bad = isDamageError(query.lastError());
+    }
+    query.finish();
+    if (damaged)
+        *damaged = bad;
+    return found;
+}
+
+// Stores the date of the last backup; false, with the statement's error, when it could not.
+bool writeBackupDate(const QSqlDatabase &db, QSqlError *error)
+{
+    return storeSetting(db, QStringLiteral("BackupDate"), today(), error);
+}
+
+// A file left in WAL mode by another tool keeps its newest commits in db.sqlite-wal, which a
+// copy of db.sqlite alone would miss: they are written back first. A reader of another
+// program on an older state keeps them there, and no backup is made.
+Result walWrittenBack(const QSqlDatabase &db, bool *wal)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode;")) || !query.next())
+        return Result::of(query.lastError());
+    *wal = query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    if (!*wal)
+        return {};
+    // One row: busy, frames in the log, frames written back.
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")) || !query.next()) {
+        Result failed = Result::of(query.lastError());
+        if (failed.status == Status::Damaged)
+            failed.status = Status::Failed;
+        return failed;
+    }
+    if (query.value(0).toInt() == 0)
+        return {};
+    return Result::failed(
+        QStringLiteral("Das Protokoll %1 konnte nicht in die Datenbank zurückgeschrieben "
+                       "werden: ein anderes Programm liest sie noch.")
+            .arg(shownPath(databasePath() + QStringLiteral("-wal"))));
+}
+
+// Whether the file's header says WAL: it begins as an SQLite file does, and its read and write
+// versions, bytes 18 and 19, are 2. A file without that beginning no program opens as SQLite.
+bool walInHeader(const QString &file)
+{
+    QFile database(file);
+    if (!database.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = database.read(20);
+    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"))
+        && (header.at(18) == 2 || header.at(19) == 2);
+}
+
+// A copy of a file in WAL mode would open in WAL mode too and leave -wal and -shm files
+// beside it wherever it is read, even read-only: the file header makes it a rollback-journal
+// database.
+Result toRollbackJournal(const QString &file)
+{
+    QFile copy(file);
+    if (copy.open(QIODevice::ReadWrite) && copy.seek(18) && copy.write("\x01\x01", 2) == 2
+        && copy.flush() && ::fsync(copy.handle()) == 0)
+        return {};
+    return Result::failed(notWrittenText(file, copy.errorString()));
+}
+
+// The copy carries the day it was made, so that the shop's data restored from it tell when
+// they were saved. Written before the check, which then reads it too.
+Result dateTheCopy(const QString &copy)
+{
+    ScopedConnection connection(QStringLiteral("backup-date"), copy);
+    QSqlError error;
+    if (writeBackupDate(connection.db(), &error))
+        return {};
+    return Result::failed(QStringLiteral("Das Datum der Sicherung konnte nicht in die Datei %1 "
+                                         "geschrieben werden:\n%2")
+                              .arg(shownPath(copy), error.text()));
+}
+
+// Whether a copy's fault is the live file's damage: asked of the live file under the
+// backup's read transaction, so that a lock never passes for damage. shown: the findings to
+// name for the damage, the live file's own when empty.
+Result copyOrLiveFault(QSqlQuery &live, const Result &copyFault, const QString &shown = QString())
+{
+    bool damaged = false;
+    const QString found = quickCheck(live, &damaged);
+    if (!damaged)
+        return copyFault;
+    return { Status::Damaged,
+        QStringLiteral("Die Datenbank ist beschädigt:\n") + (shown.isEmpty() ? found : shown) };
+}
+
+// Copies the live database as its last commit left it into a file of our own beside the
+// target (*copy, empty when none was made) and checks the copy. While our read transaction
+// lasts no other program can commit into the file; one that already holds it, its changes half
+// written into it, keeps us from reading, and after the driver's usual busy wait nothing is
+// copied. A copy that fails its check, or cannot even take its date (a damaged settings table
+// takes none), is the live file's damage only when SQLite finds the live file damaged too.
+Result copyCommitted(const QString &target, QString *copy)
+{
+    ScopedConnection reader(QStringLiteral("backup"));
+    QSqlDatabase db = reader.db();
+    bool wal = false;
+    Result result = walWrittenBack(db, &wal);
+    if (!result.done())
+        return result;
+    if (!db.transaction())
+        return Result::of(db.lastError());
+    QSqlQuery live(db);
+    if (!live.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master;"))) {
+        result = Result::of(live.lastError());
+        db.rollback();
+        return result;
+    }
+    live.finish();
+    // A commit into the log between its write-back and our transaction is not in the file.
+    if (wal && QFileInfo(databasePath() + QStringLiteral("-wal")).size() > 0) {
+        db.rollback();
+        return Result::failed(
+            QStringLiteral("Ein anderes Programm schreibt gerade in die Datenbank."));
+    }
+    // POSIX locks belong to the process: closing any descriptor of the file drops SQLite's
+    // lock with it. The one we read through stays open until the transaction has ended.
+    QFile source(databasePath());
+    source.open(QIODevice::ReadOnly); // one that did not open is reported by the copy
+    QString reason;
+    *copy = saveNewCopy(source, target, &reason);
+    if (copy->isEmpty())
+        result = Result::failed(reason);
+    else if (wal)
+        result = toRollbackJournal(*copy);
+    if (result.done()) {
+        result = dateTheCopy(*copy);
+        if (!result.done())
+            result = copyOrLiveFault(live, result);
+    }
+    if (result.done()) {
+        if (g_copyObserver)
+            g_copyObserver(*copy);
+        ScopedConnection check(QStringLiteral("backup-check"), *copy, true);
+        QSqlQuery query(check.db());
+        const QString found = quickCheck(query);
+        if (found != QLatin1String("ok")) {
+            result = copyOrLiveFault(live,
+                Result::failed(QStringLiteral("Die Kopie %1 ist fehlerhaft:\n%2")
+                                   .arg(shownPath(*copy), found)),
+                found);
+        }
+    }
+    db.rollback();
+    source.close();
+    return result;
+}
+
+// A backup is a sound copy of committed data, or it is not made: the copy is checked beside
+// the target before it replaces an older backup of that name, and the rename is on disk before
+// the live file takes the date.
+Result writeBackup(const QString &target)
+{
+    QString copy;
+    Result result = copyCommitted(target, &copy);
+    if (!result.done()) {
+        if (!copy.isEmpty()) {
+            discard(copy);
+            // The user chose the target; the file beside it is only ours.
+            result.reason.replace(shownPath(copy), shownPath(target));
+        }
+        return result;
+    }
+    result = removeLeftovers(target);
+    if (result.done() && !renameOver(copy, target)) {
+        const QString why = systemReason(errno);
+        result = Result::failed(notWrittenText(target, why));
+    }
+    if (!result.done()) {
+        QFile::remove(copy);
+        return result;
+    }
+    // Pulled out right after the success box, a stick must hold the new backup, not the older
+    // file or our copy beside it.
+    QString unsynced;
+    return syncFolderOf(target, &unsynced) ? Result() : Result::failed(unsynced);
+}
+
+// The live file takes the date of the backup only once the backup stands: whatever ends the
+// program before (a failure, a kill, a power cut), its date stays that of the last backup made.
+// Another program's lock may keep this write out; the close then asks once more, which is
+// harmless.
+void storeBackupDate()
+{
+    ScopedConnection connection(QStringLiteral("123"));
+    const LockWait wait(connection.db(), kShortLockWaitMs);
+    QSqlError error;
+    if (!writeBackupDate(connection.db(), &error))
+        qDebug().noquote() << "BackupDate:" << error.text();
+}
+
+// Puts the checked copy in place of the live file. A program in the middle of writing to it
+// keeps it: its journal beside the file would be removed under it, and its commit lost. So the
+// file is taken for writing first; a journal left beside it then belongs to the old file alone,
+// and SQLite would play it back into the new one. A program that merely holds the file open in
+// WAL mode keeps it too: SQLite refuses its next write into a file renamed over only in the
+// rollback journal mode, in WAL mode the commit would go into the old file and be lost. Nothing
+// is replaced unless that is sure; a file too damaged to take the lock is one no program can
+// write into either.
+Result replaceLive(const QString &candidate)
+{
+    const QString live = databasePath();
+    // From the first change to the old file's release: the old file or the new one, never a
+    // mixture.
+    std::optional<WriteMark> replacing;
+    ScopedConnection writer(QStringLiteral("restore-lock"));
+    QSqlQuery take(writer.db());
+    QSqlError leaving;
+    {
+        // Every program in WAL mode holds a shared lock on the file: leaving WAL fails exactly
+        // while one has it open.
+        const LockWait wait(writer.db(), kShortLockWaitMs);
+        if (!take.exec(QStringLiteral("PRAGMA journal_mode = DELETE;"))) {
+            // Refused for the lock, or for anything but damage: another program may write on.
+            if (!isDamageError(take.lastError()))
+                return Result::of(take.lastError());
+            leaving = take.lastError();
+        }
+        take.finish();
+    }
+    if (!take.exec(QStringLiteral("BEGIN IMMEDIATE;")) && !isDamageError(take.lastError()))
+        return Result::of(take.lastError());
+    // Our write lock keeps anyone from switching back to WAL until the rename is done; one who
+    // did before it, between our two statements, keeps the file. So does a file whose header
+    // still says WAL, whatever kept it there.
+    Result result;
+    if (walInHeader(live)) {
+        if (leaving.isValid()) {
+            result = Result::failed(QStringLiteral("Die Datenbank ist im WAL-Modus und konnte "
+                                                   "nicht daraus geholt werden: ein anderes "
+                                                   "Programm könnte noch in sie schreiben.\n")
+                + leaving.text());
+        } else {
+            result = { Status::Locked,
+                QStringLiteral("Ein anderes Programm hat die Datenbank im WAL-Modus geöffnet.") };
+        }
+    } else {
+        replacing.emplace();
+        result = removeLeftovers(live);
+        if (result.done() && !renameOver(candidate, live)) {
+            const QString why = systemReason(errno);
+            result = Result::failed(QStringLiteral("Die Datei %1 konnte nicht ersetzt werden:\n%2")
+                                        .arg(shownPath(live), why));
+        }
+        QString unsynced;
+        if (result.done() && !syncFolderOf(live, &unsynced))
+            qDebug().noquote() << unsynced; // replaced all the same; only a power cut undoes it
+    }
+    take.exec(QStringLiteral("ROLLBACK;"));
+    return result;
+}
+
+// The working copy of a restore: the chosen backup's bytes beside the live file, in a file of
+// our own that no one else can change. A WAL header is turned back, so that reading the copy
+// leaves no log beside it.
+Result candidateOf(const QString &source, QString *candidate)
+{
+    QString reason = refusedAsLive(source);
+    if (!reason.isEmpty())
+        return Result::failed(reason);
+    QFile from;
+    // One that cannot be read is told as one that could not be copied.
+    if (!openUserFile(source, from, &reason))
+        return Result::failed(notWrittenText(databasePath(), reason));
+    *candidate = saveNewCopy(from, databasePath(), &reason);
+    if (candidate->isEmpty())
+        return Result::failed(reason);
+    return walInHeader(*candidate) ? toRollbackJournal(*candidate) : Result();
+}
+
+} // namespace
+
+Result copy(const QString &target)
+{
+    // Never the live file nor a file SQLite takes for its companion: the copy would replace
+    // what it is copying, or be played into it.
+    const QString refused = refusedAsLive(target);
+    if (!refused.isEmpty())
+        return Result::failed(refused);
+    const Result result = writeBackup(target);
+    if (result.done())
+        storeBackupDate();
+    return result;
+}
+
+Result check(const QString &file, const QString &shown)
+{
+    ScopedConnection check(QStringLiteral("restore-check"), file, true);
+    const QString notOurs = QStringLiteral("Die Datei %1 ist keine Datenbank dieses Programms.")
+                                .arg(shownPath(shown));
+    const int tables = tableCount(check.db(), allTables);
+    if (tables < 0) {
+        QSqlQuery probe(check.db());
+        probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master;"));
+        return Result::failed(notOurs + QLatin1Char('\n') + probe.lastError().text());
+    }
+    if (tables != allTables.size())
+        return Result::failed(notOurs);
+    const QStringList missing = missingColumns(check.db());
+    if (!missing.isEmpty()) {
+        qDebug().noquote() << "missing columns:" << missing.join(QStringLiteral(", "));
+        return Result::failed(notOurs);
+    }
+    QSqlQuery query(check.db());
+    const QString found = quickCheck(query);
+    if (found == QLatin1String("ok"))
+        return {};
+    return Result::failed(
+        QStringLiteral("Die Datei %1 ist beschädigt:\n%2").arg(shownPath(shown), found));
+}
+
+bool masterPassword(const QSqlDatabase &db, QString *password, QSqlError *error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(
+            QStringLiteral("SELECT Wert FROM Systemdaten WHERE Name = 'MasterPasswort';"))) {
+        *error = query.lastError();
+        return false;
+    }
+    *password = query.next() ? query.value(0).toString() : QString();
+    return true;
+}
+
+Result replace(const QString &source, const std::function<bool(const QString &password)> &accepted)
+{
+    // The live file stays until a checked copy of the backup stands beside it; the backup's
+    // password is read from that copy.
+    QString candidate;
+    Result result = candidateOf(source, &candidate);
+    if (result.done())
+        result = check(candidate, source);
+    if (result.done() && accepted) {
+        QString password;
+        QSqlError error;
+        bool read = false;
+        {
+            ScopedConnection backup(QStringLiteral("restore-password"), candidate, true);
+            read = masterPassword(backup.db(), &password, &error);
+        }
+        if (!read) {
+            result = Result::failed(
+                QStringLiteral("Das MasterPasswort der Sicherung konnte nicht gelesen werden:\n")
+                + error.text());
+        } else if (!accepted(password)) {
+            result = Result::failed(
+                QStringLiteral("Ohne das MasterPasswort der Sicherung wird nichts ersetzt."));
+        }
+    }
+    if (result.done())
+        result = replaceLive(candidate);
+    if (!result.done() && !candidate.isEmpty()) {
+        discard(candidate);
+        // The user chose the backup; the copy beside the live file is only ours.
+        result.reason.replace(shownPath(candidate), shownPath(source));
+    }
+    return result;
+}
+
+Result reset()
+{
+    ScopedConnection connection(QStringLiteral("234"));
+    QSqlDatabase db = connection.db();
+    // The write lock first: another program's lock then costs one wait, not one per statement.
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
+        qDebug() << begin.lastError().text();
+        return Result::of(begin.lastError());
+    }
+    runDbScript(resetScriptDaten, db);
+    bool empty = tableCount(db, dataTables) == dataTables.size();
+    for (const QString &table : dataTables) {
+        if (!empty)
+            break;
+        QSqlQuery query(db);
+        empty = query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) && query.next()
+            && query.value(0).toLongLong() == 0;
+    }
+    // Counts only when the five tables exist again and are empty.
+    if (empty && db.commit())
+        return {};
+    const QString reason = db.lastError().text();
+    qDebug() << reason;
+    db.rollback();
+    return Result::failed(reason);
+}
+
+void setCopyObserver(std::function<void(const QString &)> observer)
+{
+    g_copyObserver = std::move(observer);
+}
+
+} // namespace ShopFile

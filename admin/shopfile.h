@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QSqlDatabase;
+class QSqlError;
+
+// The work done to the shop's file "db.sqlite" itself: its backup, the check of a file that is
+// to replace it, the replacement and the reset of its business tables. No question and no box
+// here; each step answers what happened and why, and the backup page asks and tells.
+namespace ShopFile {
+
+struct Result
+{
+    enum class Status {
+        Done,
+        Failed, // the reason says why
+        Locked, // another program holds the database
+        Damaged, // the live database itself fails SQLite's check
+    };
+    Status status = Status::Done;
+    // For the user's box, below the page's first line; empty when done.
+    QString reason;
+
+    bool done() const { return status == Status::Done; }
+    static Result failed(const QString &reason) { return { Status::Failed, reason }; }
+    // A failed statement: damage and another program's lock tell themselves apart.
+    static Result of(const QSqlError &error);
+};
+
+// A backup: a consistent copy of the last commit, carrying today's date, checked beside target
+// and then put in its place; the live file takes the date only once the backup stands. Never
+// the live file nor one of its companions as target.
+Result copy(const QString &target);
+
+// Whether file is a sound database of this program, for a restore: every table and column the
+// program reads, readable throughout. The reason names shown.
+Result check(const QString &file, const QString &shown);
+
+// The stored MasterPasswort on the connection; a database without that row has the empty one.
+// False with the driver's error when it cannot be read.
+bool masterPassword(const QSqlDatabase &db, QString *password, QSqlError *error);
+
+// A restore: a copy of source beside the live file, checked, then in the live file's place.
+// accepted, when given, is asked with the backup's own master password before anything is
+// replaced (false: nothing is). The reason names source, never the working copy, and no
+// working file stays.
+Result replace(
+    const QString &source, const std::function<bool(const QString &password)> &accepted = nullptr);
+
+// Recreates the business tables empty, all or nothing.
+Result reset();
+
+// Told the path of a backup's copy once it is written and carries its date, before it is
+// checked: the tests step in there. None by default.
+void setCopyObserver(std::function<void(const QString &copy)> observer);
+
+} // namespace ShopFile
