@@ -135,7 +135,9 @@ bool Einstellungen::refreshPage()
     ui->tableWidget->clear();
     ui->tableWidget->setRowCount(0);
     thresholds.clear();
+    ruleValues.clear();
     hiddenRules.clear();
+    unsetShown.clear();
 
     ui->comboBoxEtikett->clear();
     ui->comboBoxVertrag->clear();
@@ -154,6 +156,8 @@ bool Einstellungen::refreshPage()
     return true;
 }
 
+static QString storedText(QWidget *widget);
+
 // Puts a stored (or fallback) value into its widget. A printer name the system does not
 // have is still listed, so that saving keeps it until someone picks another.
 static void showValue(QWidget *widget, const QString &value, bool stored)
@@ -161,7 +165,7 @@ static void showValue(QWidget *widget, const QString &value, bool stored)
     if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
         spin->setValue(QVariant(value).toInt());
     } else if (auto *money = qobject_cast<MoneyField *>(widget)) {
-        money->setValue(readNumber(value));
+        money->setValue(roundHalfUp(readNumber(value), money->decimals()));
     } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         edit->setText(value);
     } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
@@ -197,6 +201,10 @@ bool Einstellungen::loadSettings()
             if (!storeSetting(QSqlDatabase::database(), key, storedValue(*s.fallback), &error))
                 showSqlError(error, this);
             showValue(s.widget, *s.fallback, false);
+        } else {
+            // Nothing stored and nothing to fall back on: a save that leaves the field as it
+            // is leaves the row missing (a missing cap is no cap, never a cap of 0).
+            unsetShown.insert(key, storedText(s.widget));
         }
     }
     return true;
@@ -257,6 +265,7 @@ bool Einstellungen::loadRules(bool *complete)
         auto *opItem = new QTableWidgetItem(op);
         table->setItem(row, ColOperator, opItem);
         opItem->setFont(operatorFont);
+        ruleValues << wert;
         table->setItem(row, ColValue, new QTableWidgetItem(moneyText(wert)));
         auto *rangeItem = new QTableWidgetItem(*range);
         table->setItem(row, ColRange, rangeItem);
@@ -278,8 +287,13 @@ void Einstellungen::itemChanged(QTableWidgetItem *item)
 
     switch (item->column()) {
     case ColThreshold: {
+        const std::optional<double> typed = readTypedAmount(item->text());
+        if (!typed && row < thresholds.size()) {
+            refuseCell(item, thresholds.at(row));
+            return;
+        }
         // Thresholds rise strictly: the first is 0, a later one lies between its neighbours.
-        double value = readNumber(item->text());
+        double value = typed.value_or(0.0);
         if (row == 0) {
             value = 0;
         } else {
@@ -303,9 +317,18 @@ void Einstellungen::itemChanged(QTableWidgetItem *item)
         if (item->text() != QLatin1String("*") && item->text() != QLatin1String("+"))
             item->setText(QStringLiteral("*"));
         break;
-    case ColValue:
-        item->setText(moneyText(readNumber(item->text())));
+    case ColValue: {
+        const std::optional<double> typed = readTypedAmount(item->text());
+        if (!typed && row < ruleValues.size()) {
+            refuseCell(item, ruleValues.at(row));
+            return;
+        }
+        const double value = typed.value_or(0.0);
+        if (row < ruleValues.size())
+            ruleValues[row] = value;
+        item->setText(moneyText(value));
         break;
+    }
     default:
         break;
     }
@@ -315,6 +338,18 @@ void Einstellungen::itemChanged(QTableWidgetItem *item)
         return;
     if (row > 0)
         updateRange(row - 1);
+}
+
+// A rule cell typed as no number keeps the figure it had, and the box says which cell.
+void Einstellungen::refuseCell(QTableWidgetItem *item, double kept)
+{
+    const QString typed = item->text();
+    const QTableWidgetItem *header = ui->tableWidget->horizontalHeaderItem(item->column());
+    item->setText(moneyText(kept)); // normalised and ranged like any edit
+    Dialogs::warning(this, QStringLiteral("Fehler"),
+        QStringLiteral("Zeile %1, %2: \"%3\" ist keine Zahl.\nDer Wert %4 bleibt.")
+            .arg(item->row() + 1)
+            .arg(header ? header->text() : QString(), typed, moneyText(kept)));
 }
 
 // Writes the row's range text; false (after the message) for an invalid operator.
@@ -392,7 +427,8 @@ static QString storedText(QWidget *widget)
     if (auto *spin = qobject_cast<QSpinBox *>(widget))
         return QString::number(spin->value());
     if (auto *money = qobject_cast<MoneyField *>(widget))
-        return QString::number(money->value(), 'f', money->decimals());
+        return QString::number(
+            roundHalfUp(money->value(), money->decimals()), 'f', money->decimals());
     if (auto *edit = qobject_cast<QLineEdit *>(widget))
         return edit->text();
     if (auto *check = qobject_cast<QCheckBox *>(widget))
@@ -430,6 +466,9 @@ bool Einstellungen::store()
     for (const Setting &s : qAsConst(settings)) {
         const QString key = QLatin1String(s.key);
         QString value = storedText(s.widget);
+        const auto unset = unsetShown.constFind(key);
+        if (unset != unsetShown.cend() && *unset == value)
+            continue; // still missing, as the page found it
         if (!s.refusal) {
             value.replace(kApostrophe, QStringLiteral(" "));
         } else if (value.contains(kApostrophe)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QVariant>
 #include <QWidget>
@@ -43,6 +44,7 @@ private:
     bool store();
     bool storeRules();
     bool updateRange(int row);
+    void refuseCell(QTableWidgetItem *item, double kept);
 
     Ui_Einstellungen *ui;
     bool saved = false;
@@ -53,4 +55,9 @@ private:
     QList<StoredRule> hiddenRules;
     // The last accepted threshold of each row, restored when an edit leaves no room.
     QList<double> thresholds;
+    // The last accepted value (addition or factor) of each row, kept when letters are typed.
+    QList<double> ruleValues;
+    // Settings whose row was missing, without a fallback, and the text their field showed:
+    // written only once changed.
+    QHash<QString, QString> unsetShown;
 };

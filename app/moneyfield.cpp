@@ -78,6 +78,16 @@ QValidator::State readUnsigned(QStringView text, int decimals, double *value)
 
 } // namespace
 
+std::optional<double> readTypedAmount(const QString &text)
+{
+    QStringView bare = QStringView(text).trimmed();
+    const bool negative = bare.startsWith(QLatin1Char('-'));
+    double amount = 0.0;
+    if (readUnsigned(bare.mid(negative ? 1 : 0), 2, &amount) != QValidator::Acceptable)
+        return std::nullopt;
+    return negative ? -amount : amount;
+}
+
 MoneyField::MoneyField(QWidget *parent)
     : QDoubleSpinBox(parent)
 { }
@@ -121,10 +131,14 @@ QValidator::State MoneyField::read(const QString &text, double *value) const
     if (negative && minimum() >= 0)
         return QValidator::Invalid;
     double amount = 0.0;
+    // Cents typed into a field of whole euros are read as cents and rounded to the field's
+    // places: "7,50" is 8 €, never 750 nor 7.
     const QValidator::State state
-        = readUnsigned(QStringView(bare).mid(negative ? 1 : 0), decimals(), &amount);
+        = readUnsigned(QStringView(bare).mid(negative ? 1 : 0), qMax(decimals(), 2), &amount);
     if (state != QValidator::Acceptable)
         return state;
+    if (decimals() < 2)
+        amount = roundHalfUp(amount, decimals());
     if (negative)
         amount = -amount;
     *value = amount;
@@ -149,7 +163,8 @@ double MoneyField::valueFromText(const QString &text) const
 
 QString MoneyField::textFromValue(double value) const
 {
-    return decimals() == 2 ? moneyText(value) : QString::number(value, 'f', decimals());
+    return decimals() == 2 ? moneyText(value)
+                           : QString::number(roundHalfUp(value, decimals()), 'f', decimals());
 }
 
 void MoneyField::fixup(QString &) const { }

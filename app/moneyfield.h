@@ -8,7 +8,8 @@
 // ("12.50 €"), and a German spin box would take that point for a thousands separator: here a
 // comma or a point before the last one or two digits is the decimal point, and a point before
 // three digits groups thousands ("1.234,56", "1.234.56" and "1234.56" are all 1234.56). What
-// the field cannot read it refuses. It shows its amount as the lists do.
+// the field cannot read it refuses. It shows its amount as the lists do. A field of whole euros
+// reads cents all the same and rounds them half up: "7,50" is 8 €, never 750.
 class MoneyField : public QDoubleSpinBox
 {
     Q_OBJECT
@@ -36,3 +37,7 @@ private:
     std::optional<double> m_stored;
     QString m_storedText;
 };
+
+// An amount typed outside a field (a cell of a list), read by the field's rule with up to two
+// decimals and an optional minus; nothing for a text that is no such amount ("abc", "").
+std::optional<double> readTypedAmount(const QString &text);

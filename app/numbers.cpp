@@ -31,9 +31,14 @@ double roundTenth(double value)
     return roundHalfUp(value, 1);
 }
 
+double roundCents(double value)
+{
+    return value < 0 ? -roundHalfUp(-value, 2) : roundHalfUp(value, 2);
+}
+
 QString moneyText(double value)
 {
-    const QString text = QString::number(value, 'f', 2);
+    const QString text = QString::number(roundCents(value), 'f', 2);
     return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
 }
 

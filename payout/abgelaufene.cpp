@@ -145,8 +145,10 @@ AbgelaufenerVertrag Abgelaufene::vertrag(int row) const
 {
     AbgelaufenerVertrag v = vertraege.at(row);
     const Termin &termin = termine.at(row);
-    v.datum = QDateTime(termin.datum, termin.zeit);
-    v.ende = QDateTime(termin.ende, termin.zeit);
+    // As the clock showed them: in local time an hour skipped in spring would be no date at
+    // all, and print empty.
+    v.datum = QDateTime(termin.datum, termin.zeit, Qt::UTC);
+    v.ende = QDateTime(termin.ende, termin.zeit, Qt::UTC);
     return v;
 }
 

@@ -1,6 +1,7 @@
 #include "printing/csvwriter.h"
 
 #include "app/dialogs.h"
+#include "app/numbers.h"
 #include "app/savefile.h"
 #include "app/textcodec.h"
 
@@ -19,7 +20,7 @@ QString feld(const QVariant &value)
 
 QString csvPreis(double value)
 {
-    QString text = QString::number(value, 'f', 2);
+    QString text = QString::number(roundCents(value), 'f', 2);
     if (text.endsWith(QLatin1String("00")))
         text.chop(3);
     else if (text.endsWith(QLatin1Char('0')))

@@ -109,6 +109,12 @@ QString shortNumber(double value)
     return QString::number(value == 0.0 ? 0.0 : value, 'g', 6);
 }
 
+// An amount in the short form, rounded to the cent as written first.
+QString shortAmount(double value)
+{
+    return shortNumber(roundCents(value));
+}
+
 QString datum(const QDateTime &dateTime)
 {
     return dateTime.toString(QStringLiteral("dd.MM.yyyy"));
@@ -439,8 +445,8 @@ bool ReportPrinter::printSelbstBeenden(AbgelaufenerVertrag vertrag)
                 { k.ArtikelEk, moneyText(a.einkaufsPreis) + QStringLiteral(" &euro;") },
                 { k.ArtikelMe, QString::number(a.einkaufsMenge) },
                 { k.ArtBestand, QString::number(a.einkaufsMenge - a.zurueckgegeben - a.verkauft) },
-                { k.ArtGezahlt, shortNumber(a.ausgezahlt) },
-                { k.ArtOffen, shortNumber(a.offen) } });
+                { k.ArtGezahlt, shortAmount(a.ausgezahlt) },
+                { k.ArtOffen, shortAmount(a.offen) } });
         summeOffen += a.offen;
         summeAusgezahlt += a.ausgezahlt;
         ++position;

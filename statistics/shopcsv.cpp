@@ -1,6 +1,7 @@
 #include "statistics/shopcsv.h"
 
 #include "app/livefile.h"
+#include "app/numbers.h"
 #include "app/textcodec.h"
 #include "printing/csvwriter.h"
 
@@ -34,9 +35,10 @@ void zahl(QByteArray &out, qint64 value)
     out.append(buffer, result.ptr - buffer);
 }
 
-// Two decimals, correctly rounded, with a point whatever the locale: 3 is 3.00.
+// Two decimals, rounded as the price is written, with a point whatever the locale: 3 is 3.00.
 void preis(QByteArray &out, double value)
 {
+    value = roundCents(value);
     char buffer[400];
     const auto result
         = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);

@@ -226,7 +226,8 @@ private slots:
         v.ende = v.datum.addDays(90);
         v.offen = 99;
         v.artikel = { abrechnung("Regal", 12.5, 0, 4, 1, 0, 1),
-            abrechnung("Stuhl", 7.25, 10, 2, 5, 1, 2), abrechnung("Teller", 0, 0, 0.5, 3, 0, 0) };
+            abrechnung("Stuhl", 7.25, 10, 2, 5, 1, 2), abrechnung("Teller", 0, 0, 0.5, 3, 0, 0),
+            abrechnung("Kanne", 2.675, 1.005, 2.675, 2, 0, 2) };
         ReportPrinter printer;
         QVERIFY(printer.printSelbstBeenden(v));
         QCOMPARE(dialogLog(), QStringList());
@@ -241,8 +242,10 @@ private slots:
         VERIFY_CONTAINS(text, "1 Regal 4.00 € 1 0 0 12.5 €");
         VERIFY_CONTAINS(text, "2 Stuhl 2.00 € 5 2 10 7.25 €");
         VERIFY_CONTAINS(text, "3 Teller 0.50 € 3 3 0 0 €");
-        VERIFY_CONTAINS(text, "Bereits ausgezahlt: 10.00 €");
-        VERIFY_CONTAINS(text, "Offener Betrag: 19.75 €");
+        // Shares with more decimals round to the cent as written, the sums too.
+        VERIFY_CONTAINS(text, "4 Kanne 2.68 € 2 0 1.01 2.68 €");
+        VERIFY_CONTAINS(text, "Bereits ausgezahlt: 11.01 €");
+        VERIFY_CONTAINS(text, "Offener Betrag: 22.43 €");
         VERIFY_LACKS(text, "Der offene Betrag");
         VERIFY_LACKS(text, "$(");
     }

@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <time.h>
+
 using namespace pages;
 
 namespace {
@@ -137,7 +139,13 @@ class TestExpired : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        // A shop's clock, which skips an hour in spring.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
     void cleanup() { qunsetenv("VELARIX_PRINTERS"); }
 
     // --- the list -----------------------------------------------------------------------
@@ -183,6 +191,33 @@ private slots:
         VERIFY_CONTAINS(printed.last(), "Abgelaufene Verträge");
         VERIFY_LACKS(printed.last(), "Muster, Max");
         QCOMPARE(dialogLog(), QStringList());
+    }
+
+    // A term that ends in the hour skipped in spring, and a contract made in it: the paper
+    // shows the times the page shows.
+    void datesInTheSkippedHour()
+    {
+        Expired e;
+        TestWorkdir::exec("INSERT INTO Vertrag (ID, Kunde, DateTime, Standgebuehr, Laufzeit) "
+                          "VALUES (107, 1, '2026-01-28 02:30:00.000', 5, 60), "
+                          "(108, 2, '2026-03-29 02:30:00.000', 5, 1)");
+        QVERIFY(enter(e.page));
+        const QStringList rows = e.rows();
+        QVERIFY2(rows.contains("107|Muster, Max|1|0171 1234567|29.03.2026 02:30:00|0.00 €|[ ]"),
+            qPrintable(rows.join('\n')));
+
+        click(button(e.page, "pushButtonPrint"));
+        QStringList printed = printedTexts(e.dir);
+        QCOMPARE(printed.size(), 1);
+        VERIFY_CONTAINS(printed.first(), "107 Muster, Max 1 0171 1234567 29.03.2026 02:30:00");
+        VERIFY_CONTAINS(printed.first(), "108 Beispiel, Erika 2 030 987654 30.03.2026 02:30:00");
+
+        e.tick(108);
+        click(button(e.page, "pushButton_beenden"));
+        QCOMPARE(dialogLog(), QStringList());
+        printed = printedTexts(e.dir);
+        QCOMPARE(titles(printed.mid(1)), QStringList({ "Beenden - Kommissionsvertrag Nr: 108" }));
+        VERIFY_CONTAINS(printed.last(), "Vertragsdatum: 29.03.2026");
     }
 
     // --- ending by the shop -------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "app/numbers.h"
 #include "app/textcodec.h"
+#include "printing/csvwriter.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -76,6 +77,43 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(moneyText(value), text);
         QCOMPARE(euroText(value), text + " €");
+    }
+
+    // Amounts round to the cent as they are written, not as the double holds them (1.005 is
+    // 1.00499...): on the pages, on paper and in the CSV files alike. A negative amount
+    // mirrors its positive.
+    void moneyRoundsAsWritten_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("csv");
+        QTest::newRow("1.005") << 1.005 << "1.01"
+                               << "1.01";
+        QTest::newRow("2.675") << 2.675 << "2.68"
+                               << "2.68";
+        QTest::newRow("1.115") << 1.115 << "1.12"
+                               << "1.12";
+        QTest::newRow("sum 2.675 + 3.57 (6.2449999...)") << 2.675 + 3.57 << "6.25"
+                                                         << "6.25";
+        QTest::newRow("sum 1.005 + 5.24") << 1.005 + 5.24 << "6.25"
+                                          << "6.25";
+        QTest::newRow("just below half a cent") << 1.00499 << "1.00"
+                                                << "1";
+        QTest::newRow("-1.005") << -1.005 << "-1.01"
+                                << "-1.01";
+        QTest::newRow("large") << 1234567.125 << "1234567.13"
+                               << "1234567.13";
+        QTest::newRow("2.995 to the next euro") << 2.995 << "3.00"
+                                                << "3";
+    }
+    void moneyRoundsAsWritten()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QFETCH(QString, csv);
+        QCOMPARE(moneyText(value), text);
+        QCOMPARE(euroText(value), text + " €");
+        QCOMPARE(csvPreis(value), csv);
     }
 };
 

@@ -100,6 +100,12 @@ private slots:
                                                          << "1.234" << 1234.0;
         QTest::newRow("swSettings/spinBox_max_standg 12") << "swSettings/spinBox_max_standg"
                                                           << "12" << 12.0;
+        QTest::newRow("swInventur/spinBoxAbPreis 12,50") << "swInventur/spinBoxAbPreis"
+                                                         << "12,50" << 13.0;
+        QTest::newRow("swSettings/spinBox_max_standg 7,50") << "swSettings/spinBox_max_standg"
+                                                            << "7,50" << 8.0;
+        QTest::newRow("swSettings/spinBox_max_standg 7.50") << "swSettings/spinBox_max_standg"
+                                                            << "7.50" << 8.0;
     }
     void pageFieldsHoldWhatWasTyped()
     {
@@ -152,10 +158,14 @@ private slots:
                                                     << "7.00 €" << 7.0;
         QTest::newRow("whole euros grouped") << 0 << "1.234"
                                              << "1234 €" << 1234.0;
-        QTest::newRow("whole euros: the comma refused") << 0 << "4,5"
-                                                        << "45 €" << 45.0;
-        QTest::newRow("whole euros: 4.50 is not 450") << 0 << "4.50"
-                                                      << "4 €" << 4.0;
+        // Cents typed into whole euros round half up: never 750, never silently 7.
+        const QList<std::tuple<const char *, const char *, double>> whole = {
+            { "7,50", "8 €", 8.0 }, { "7.50", "8 €", 8.0 }, { "7,5", "8 €", 8.0 },
+            { "7,49", "7 €", 7.0 }, { "12,50", "13 €", 13.0 }, { "6.5", "7 €", 7.0 },
+            { "1.234,50", "1235 €", 1235.0 }, { "7,505", "8 €", 8.0 }, // the third decimal refused
+        };
+        for (const auto &[typed, shown, value] : whole)
+            QTest::addRow("whole euros: %s", typed) << 0 << typed << shown << value;
     }
     void readingRule()
     {

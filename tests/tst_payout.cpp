@@ -566,6 +566,37 @@ private slots:
             QCOMPARE(edit(p.page, "lineEditNA")->text(), QString("Muster"));
     }
 
+    // Shares held with more than two decimals (older files, imports) round as written: 2.675
+    // is 2.68, and 2.675 + 3.57, which a double holds as 6.2449999..., is 6.25 on the page
+    // and on the receipt.
+    void sharesRoundAsWritten()
+    {
+        Payout p;
+        TestWorkdir::exec(QString("INSERT INTO Vertrag (ID, Kunde, DateTime, Standgebuehr, "
+                                  "Laufzeit) VALUES (106, 15, '%1', 5, 60)")
+                              .arg(stamp(5, QTime(11, 0))));
+        TestWorkdir::exec("INSERT INTO Artikel (ID, Vertrag, Bezeichnung, EinkaufsPreis, "
+                          "VerkaufsPreis, EinkaufsMenge) VALUES (12, 106, 'Kanne', 2.675, 6, 1), "
+                          "(13, 106, 'Krug', 3.57, 8, 1)");
+        TestWorkdir::exec(QString("INSERT INTO Verkauf (DateTime, EinkaufsPreis, VerkaufsPreis, "
+                                  "VerkaufsMenge, Artikel) VALUES ('%1', 2.675, 6, 1, 12), "
+                                  "('%2', 3.57, 8, 1, 13)")
+                              .arg(stamp(2, QTime(10, 0)), stamp(1, QTime(10, 0))));
+        QVERIFY(enter(p.page));
+        QTest::keyClicks(p.knr(), "15");
+        QCOMPARE(p.rows(),
+            QStringList({ "106|" + today(55) + "|0.00 €|0 Stk.|6.25 €|[ ]|[ ]|[ ]",
+                "Gesamt:||0.00 €||6.25 €|||" }));
+        p.tick(106, 5);
+        click(button(p.page, "pushButtonPrint"));
+        QCOMPARE(dialogLog(), QStringList());
+        const QStringList printed = printedTexts(p.dir);
+        QCOMPARE(printed.size(), 1);
+        for (const char *piece :
+            { "1 Kanne 2.68 € 1 0 2.68 €", "2 Krug 3.57 € 1 0 3.57 €", "Offener Betrag: 6.25 €" })
+            VERIFY_CONTAINS(printed.first(), QString(piece));
+    }
+
     // A customer's second payout stamps only the sales since the first.
     void secondPayoutStampsOnlyNewSales()
     {

@@ -223,6 +223,90 @@ private slots:
             QCOMPARE(qobject_cast<QLineEdit *>(field)->text(), shown);
     }
 
+    // Settings without a row and without a fallback (a missing cap is no cap): a save that
+    // left them as the page showed them leaves them missing; one typed in is stored.
+    void unsetSettingsStayUnsetUntilTyped_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("typed"); // empty: untouched
+        QTest::addColumn<QVariant>("stored"); // invalid: the row stays missing
+        const QVariant missing;
+        QTest::newRow("cap untouched on the first visit")
+            << "MaxStandgebuehr"
+            << "spinBox_max_standg" << QString() << missing;
+        QTest::newRow("cap untouched") << "MaxStandgebuehr"
+                                       << "spinBox_max_standg" << QString() << missing;
+        QTest::newRow("cap typed") << "MaxStandgebuehr"
+                                   << "spinBox_max_standg"
+                                   << "12" << QVariant("12");
+        QTest::newRow("cap typed as shown") << "MaxStandgebuehr"
+                                            << "spinBox_max_standg"
+                                            << "9" << missing;
+        QTest::newRow("town untouched") << "Stadt"
+                                        << "lineEdit_stadt" << QString() << missing;
+        QTest::newRow("town typed") << "Stadt"
+                                    << "lineEdit_stadt"
+                                    << "Altdorf" << QVariant("Altdorf");
+        QTest::newRow("term untouched") << "Laufzeit"
+                                        << "spinBox_laufz" << QString() << missing;
+    }
+    void unsetSettingsStayUnsetUntilTyped()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, widget);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        SettingsPage s;
+        if (QByteArray(QTest::currentDataTag()).endsWith("first visit")) {
+            TestWorkdir::removeSetting(key);
+        } else {
+            // A visit that showed a value, which the field still shows.
+            TestWorkdir::setSetting(key, key == "Stadt" ? "Neustadt" : "9");
+            QVERIFY(s.enter());
+            TestWorkdir::removeSetting(key);
+        }
+        QVERIFY(s.enter());
+        if (!typed.isEmpty())
+            type(s.w(qPrintable(widget)), typed);
+        s.save();
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(s.menu.count(), 1);
+        QCOMPARE(settingsTable().contains(key), stored.isValid());
+        if (stored.isValid())
+            QCOMPARE(settingsTable().value(key), stored.toString());
+        // The rest is saved as ever.
+        QCOMPARE(settingsTable().value("AnzahlVerkauf"), QString("7"));
+    }
+
+    // Cents typed into the cap in whole euros round half up: never ten times the cap meant.
+    void capTypedWithCents_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("comma") << "7,50"
+                               << "8";
+        QTest::newRow("point") << "7.50"
+                               << "8";
+        QTest::newRow("below the half") << "7,49"
+                                        << "7";
+        QTest::newRow("whole") << "7"
+                               << "7";
+    }
+    void capTypedWithCents()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        SettingsPage s;
+        QVERIFY(s.enter());
+        type(s.w("spinBox_max_standg"), typed);
+        s.save();
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(settingsTable().value("MaxStandgebuehr"), stored);
+        QVERIFY(s.enter());
+        QCOMPARE(s.w<MoneyField>("spinBox_max_standg")->text(), stored + " €");
+    }
+
     // Stored texts that the widgets cannot show as they are.
     void storedTextsAsTheWidgetsShowThem()
     {
@@ -795,9 +879,9 @@ private slots:
                                                                << "230.00 € -231.00 €"
                                                                << "251.00 € -...";
         QTest::newRow("threshold letters") << defaults << 4 << 1 << "abc"
-                                           << "21.00"
-                                           << "40.00 € -42.00 €"
-                                           << "37.80 € -90.00 €";
+                                           << "30.00"
+                                           << "40.00 € -60.00 €"
+                                           << "54.00 € -90.00 €";
         QTest::newRow("no room between the neighbours")
             << QStringList({ "0|*|2", "20|*|2", "20.5|*|2", "21|*|2" }) << 2 << 1 << "30"
             << "20.50"
@@ -818,9 +902,19 @@ private slots:
                                           << "0.00 € -2.50 €"
                                           << "2.30 € -11.30 €";
         QTest::newRow("value letters") << defaults << 3 << 3 << "zwei"
-                                       << "0.00"
+                                       << "2.00"
                                        << "10.50 € -42.00 €"
-                                       << "0.00 € -0.00 €";
+                                       << "40.00 € -60.00 €";
+        QTest::newRow("addition letters") << defaults << 8 << 3 << "abc"
+                                          << "80.00"
+                                          << "170.00 € -220.00 €"
+                                          << "230.00 € -280.00 €";
+        QTest::newRow("value emptied") << defaults << 0 << 3 << ""
+                                       << "2.50" << QString() << "0.00 € -2.50 €";
+        QTest::newRow("value with grouped thousands") << defaults << 9 << 3 << "1.000,5"
+                                                      << "1000.50"
+                                                      << "230.00 € -280.00 €"
+                                                      << "1200.50 € -...";
     }
     void ruleEdit()
     {
@@ -842,7 +936,16 @@ private slots:
         if (row > 0)
             QCOMPARE(s.range(row - 1), rangeAbove);
         QCOMPARE(s.table()->rowCount(), rows);
-        QCOMPARE(dialogLog(), QStringList());
+        // A text that is no number is refused with one box naming its cell.
+        const QStringList refusedTexts = { "abc", "zwei", "" };
+        const QString header = s.table()->horizontalHeaderItem(column)->text();
+        QCOMPARE(dialogLog(),
+            !refusedTexts.contains(typed)
+                ? QStringList()
+                : QStringList { QString("Warning|Fehler|Zeile %1, %2: \"%3\" ist keine "
+                                        "Zahl.\nDer Wert %4 bleibt.")
+                                    .arg(row + 1)
+                                    .arg(header, typed, cell) });
         // What the table shows is what is stored.
         const QStringList shown = s.shownRules();
         s.save();

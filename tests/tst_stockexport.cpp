@@ -226,8 +226,10 @@ private slots:
             << 2 << "0" << QStringList { "laufend", "billig", "leer", "vorbereitet", "verwaist" };
         QTest::newRow("from 10 euros")
             << 1 << "10" << QStringList { "laufend", "leer", "vorbereitet", "beendet", "verwaist" };
-        // Whole euros: "9.99" is none, and never 999; the field keeps the 9 it could read.
-        QTest::newRow("from 9.99 euros") << 1 << "9.99" << all;
+        // Whole euros: "9.99" rounds to 10, and is never 999.
+        QTest::newRow("from 9.99 euros")
+            << 1 << "9.99"
+            << QStringList { "laufend", "leer", "vorbereitet", "beendet", "verwaist" };
     }
 
     // Running: Vertragsende NULL, '' or -1, and an article whose contract row is gone.

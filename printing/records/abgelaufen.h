@@ -18,6 +18,7 @@ struct AbgelaufenerVertrag
     double summeAusgezahlt = 0.0;
     QString name; // "Name, Vorname"
     QString telefon;
+    // Wall-clock times as stored (in UTC, which skips no hour), for printing only.
     QDateTime ende; // datum plus laufzeit days, time of day kept
     QDateTime datum;
     QList<ArtikelAbrechnung> artikel;
