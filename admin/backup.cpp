@@ -145,9 +145,17 @@ Backup::Outcome Backup::backup(bool menu)
     qDebug().noquote() << target;
     qDebug().noquote() << databasePath();
     const Result result = ShopFile::copy(target);
-    if (result.done()) {
+    if (result.done() && result.note.isEmpty()) {
         Dialogs::information(
             this, QStringLiteral("Erfolg"), QStringLiteral("Daten wurden erfolgreich gesichert."));
+    } else if (result.done()) {
+        // The copy stands, but the shop does not know it: no "success" that the next close
+        // would contradict with its question.
+        Dialogs::warning(this, QStringLiteral("Warnung"),
+            QStringLiteral("Die Sicherung %1 ist vollständig, aber ihr Datum konnte nicht in der "
+                           "Datenbank gespeichert werden; beim Beenden wird deshalb noch einmal "
+                           "nach einer Sicherung gefragt.\n\n%2")
+                .arg(QDir::toNativeSeparators(target), result.note));
     } else {
         qDebug().noquote() << result.reason;
         // The reason (a full disk, a missing folder, a lock, a damaged database) tells the

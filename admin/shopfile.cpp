@@ -273,13 +273,16 @@ Result writeBackup(const QString &target)
 // program before (a failure, a kill, a power cut), its date stays that of the last backup made.
 // Another program's lock may keep this write out; the close then asks once more, which is
 // harmless.
-void storeBackupDate()
+// Empty when stored, else why not.
+QString storeBackupDate()
 {
     ScopedConnection connection(QStringLiteral("123"));
     const LockWait wait(connection.db(), kShortLockWaitMs);
     QSqlError error;
-    if (!writeBackupDate(connection.db(), &error))
-        qDebug().noquote() << "BackupDate:" << error.text();
+    if (writeBackupDate(connection.db(), &error))
+        return QString();
+    qDebug().noquote() << "BackupDate:" << error.text();
+    return sqlErrorText(error);
 }
 
 // Puts the checked copy in place of the live file. A program in the middle of writing to it
@@ -370,9 +373,9 @@ Result copy(const QString &target)
     const QString refused = refusedAsLive(target);
     if (!refused.isEmpty())
         return Result::failed(refused);
-    const Result result = writeBackup(target);
+    Result result = writeBackup(target);
     if (result.done())
-        storeBackupDate();
+        result.note = storeBackupDate();
     return result;
 }
 

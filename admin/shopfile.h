@@ -23,6 +23,8 @@ struct Result
     Status status = Status::Done;
     // For the user's box, below the page's first line; empty when done.
     QString reason;
+    // Done, but with something the user must know all the same.
+    QString note;
 
     bool done() const { return status == Status::Done; }
     static Result failed(const QString &reason) { return { Status::Failed, reason }; }

@@ -240,7 +240,13 @@ bool Auszahlung::readKunde(const QString &knr)
         AuszahlungsVertrag v;
         v.name = name;
         v.vertragNr = query.value(0).toLongLong();
-        v.datum = query.value(1).toDateTime();
+        // As the clock showed it: in local time an hour skipped in spring is no date at all.
+        QDate tag;
+        QTime zeit;
+        if (readTimestamp(query.value(1).toString(), &tag, &zeit))
+            v.datum = QDateTime(tag, zeit, Qt::UTC);
+        else
+            v.datum = query.value(1).toDateTime();
         v.laufzeit = query.value(2).toInt();
         v.kundeNr = knr.toInt();
         v.endeVorbereitet = query.value(3).toString() == QLatin1String("-1");

@@ -23,6 +23,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <limits>
+
 namespace {
 
 // Positions come with the list: one statement for all listed sales, not one per row.
@@ -206,6 +208,11 @@ void Verkauf::refresh(bool resetCounter, const QString &booked)
         ui->labelVertr->setText(QStringLiteral("Letzter Vertrag: ") + QString::number(last));
         ui->spinBoxVertrag->setMaximum(last);
         qDebug() << last;
+    } else {
+        // Not the limit of an earlier visit: a contract since concluded would be cut to 0 and
+        // sold as an unknown article. Each typed number is looked up anyway.
+        ui->labelVertr->clear();
+        ui->spinBoxVertrag->setMaximum(std::numeric_limits<int>::max());
     }
 
     // Each change runs its selection slot: afterwards no article is selected.

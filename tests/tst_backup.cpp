@@ -41,6 +41,8 @@
 namespace {
 
 // The failure box's words for another program's lock, above the driver's own.
+// Stands for the box of a backup that stands without its date in the live file.
+const QString kStandsWithoutDate = "(die Sicherung steht, ohne ihr Datum)";
 const QString kLocked = "Ein anderes Programm greift gerade auf die Datenbank zu.\nBitte schließen "
                         "Sie das andere Programm und versuchen Sie es dann erneut.\n\n";
 
@@ -446,7 +448,14 @@ private slots:
 
         QVERIFY(done);
         const QStringList log = dialogLog();
-        QCOMPARE(log.contains("Information|Erfolg|Daten wurden erfolgreich gesichert."), saved);
+        // A backup that stands but whose date the other program kept out of the live file says
+        // so, instead of a success that the close would contradict.
+        const bool stands = log.contains("Information|Erfolg|Daten wurden erfolgreich gesichert.")
+            || std::any_of(log.begin(), log.end(), [&](const QString &line) {
+                   return line.startsWith("Warning|Warnung|Die Sicherung " + target
+                       + " ist vollständig, aber ihr Datum konnte nicht");
+               });
+        QCOMPARE(stands, saved);
         const QString refused = "Critical|Fehler|Daten wurden nicht gesichert.\n" + reason;
         QCOMPARE(std::any_of(log.begin(), log.end(),
                      [&](const QString &line) { return line.startsWith(refused); }),
@@ -473,8 +482,7 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("log");
-        const QStringList saved = { "SaveFile|Daten sichern|",
-            "Information|Erfolg|Daten wurden erfolgreich gesichert." };
+        const QStringList saved = { "SaveFile|Daten sichern|", kStandsWithoutDate };
         QTest::newRow("Sichern") << "pushButtonSichern" << saved;
         QTest::newRow("Daten löschen")
             << "pushButton"
@@ -504,7 +512,15 @@ private slots:
                 Dialogs::setNextAnswer("Chef");
             Dialogs::setNextAnswer(target);
             clickOn(s, qPrintable(button));
-            QCOMPARE(dialogLog(), log);
+            QStringList shown = dialogLog();
+            const QString withoutDate = "Warning|Warnung|Die Sicherung " + target
+                + " ist vollständig, aber ihr Datum konnte nicht in der Datenbank gespeichert "
+                  "werden; beim Beenden wird deshalb noch einmal nach einer Sicherung gefragt.\n\n"
+                + kLocked;
+            for (QString &line : shown)
+                if (line.startsWith(withoutDate))
+                    line = kStandsWithoutDate;
+            QCOMPARE(shown, log);
             QCOMPARE(s.page(), QString("swMenu"));
             QCOMPARE(scalarIn(target, "SELECT Wert FROM Systemdaten WHERE Name = 'BackupDate'"),
                 QVariant(today()));

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <time.h>
+
 using namespace pages;
 
 namespace {
@@ -564,6 +566,35 @@ private slots:
         QCOMPARE(p.rows(), rows);
         if (!rows.isEmpty())
             QCOMPARE(edit(p.page, "lineEditNA")->text(), QString("Muster"));
+    }
+
+    // A contract made in the hour the clock skips in spring: the page and the receipt show
+    // its date as stored, not an empty cell.
+    void dateInTheSkippedHour()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        Payout p;
+        TestWorkdir::exec("INSERT INTO Vertrag (ID, Kunde, DateTime, Standgebuehr, Laufzeit) "
+                          "VALUES (106, 15, '2026-03-29 02:30:00.000', 5, 60)");
+        TestWorkdir::exec("INSERT INTO Artikel (ID, Vertrag, Bezeichnung, EinkaufsPreis, "
+                          "VerkaufsPreis, EinkaufsMenge) VALUES (12, 106, 'Kanne', 4, 6, 1)");
+        TestWorkdir::exec(QString("INSERT INTO Verkauf (DateTime, EinkaufsPreis, VerkaufsPreis, "
+                                  "VerkaufsMenge, Artikel) VALUES ('%1', 4, 6, 1, 12)")
+                              .arg(stamp(2, QTime(10, 0))));
+        QVERIFY(enter(p.page));
+        QTest::keyClicks(p.knr(), "15");
+        QCOMPARE(p.rows(),
+            QStringList({ "106|28.05.2026|0.00 €|0 Stk.|4.00 €|[ ]|[ ]|[ ]",
+                "Gesamt:||0.00 €||4.00 €|||" }));
+        p.tick(106, 5);
+        click(button(p.page, "pushButtonPrint"));
+        QCOMPARE(dialogLog(), QStringList());
+        const QStringList printed = printedTexts(p.dir);
+        QCOMPARE(printed.size(), 1);
+        VERIFY_CONTAINS(printed.first(), QString("Vertragsdatum: 29.03.2026"));
+        qunsetenv("TZ");
+        tzset();
     }
 
     // Shares held with more than two decimals (older files, imports) round as written: 2.675
