@@ -544,6 +544,11 @@ class TestReadFault : public QObject
         TestWorkdir::setSetting("MasterPasswort", "Chef");
         TestWorkdir::setSetting("UploadPath", "127.0.0.1");
         TestWorkdir::setSetting("BackupDate", "01.02.2020");
+        // A shop whose settings page was opened before: its entry adds missing rows on its own,
+        // apart from any save.
+        TestWorkdir::setSetting("PrintFormat", "false");
+        TestWorkdir::setSetting("LabelSize", "0");
+        TestWorkdir::setSetting("AutoExportPath", "");
         TestWorkdir::exec("INSERT INTO Kunde (ID, Name, Vorname) VALUES (3, 'Ohne', 'Vertrag')");
         TestWorkdir::exec(QStringLiteral("INSERT INTO Vertrag (ID, Kunde, DateTime, Standgebuehr, "
                                          "Laufzeit) VALUES (%1, %2, '%3', 5, 90)")
