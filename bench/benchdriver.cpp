@@ -89,6 +89,8 @@ int startupChild(int argc, char *argv[])
     installQtTranslation(app, translator);
     Dialogs::setTestMode(true);
     fixRunSettings();
+    if (!claimShopAtStart())
+        return 6;
     if (!openDatabaseAtStart())
         return 5;
     qint64 shown;

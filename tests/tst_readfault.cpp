@@ -15,6 +15,7 @@
 #include "support/readfault.h"
 #include "support/shopfixture.h"
 #include "support/tilldriver.h"
+#include "support/uploadserver.h"
 #include "support/windowdriver.h"
 
 #include "app/database.h"
@@ -31,8 +32,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 #include <cstdio>
@@ -48,48 +47,6 @@ const char *const kSource = "quelle.sqlite"; // the backup a restore brings back
 const char *const kJournal = "journal.csv";
 const char *const kOut = "out"; // where the clerk saves exports and backups
 constexpr qint64 kExpired = 104; // Beispiel's contract, run out months ago
-
-// A web server on 127.0.0.1 that keeps every request whole and answers 200.
-class UploadServer : public QObject
-{
-public:
-    UploadServer()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, &UploadServer::accept);
-        Inventur::setUploadPort(m_server.serverPort());
-    }
-    ~UploadServer() override { Inventur::setUploadPort(80); }
-    QList<QByteArray> requests;
-
-private:
-    void accept()
-    {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            auto *received = new QByteArray;
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket, received] {
-                *received += socket->readAll();
-                const int headEnd = int(received->indexOf("\r\n\r\n"));
-                if (headEnd < 0)
-                    return;
-                qsizetype length = 0;
-                for (const QByteArray &line : received->left(headEnd).split('\n'))
-                    if (line.toLower().startsWith("content-length:"))
-                        length = line.mid(15).trimmed().toLongLong();
-                if (received->size() < headEnd + 4 + length)
-                    return;
-                requests << *received;
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                socket->disconnectFromHost();
-            });
-            connect(socket, &QTcpSocket::disconnected, socket, [socket, received] {
-                delete received;
-                socket->deleteLater();
-            });
-        }
-    }
-    QTcpServer m_server;
-};
 
 // ---- what a run leaves ------------------------------------------------------------------------
 
