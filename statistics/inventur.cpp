@@ -243,6 +243,7 @@ void Inventur::tagZurueck(int n)
 
 void Inventur::calculate()
 {
+    const WaitCursor wait;
     // Another program's lock costs one wait and one box for the whole calculation, not one
     // per statement.
     const LockWait lockWait(QSqlDatabase::database(), kLockWaitMs);
@@ -263,10 +264,8 @@ void Inventur::calculate()
         Dialogs::warning(this, QStringLiteral("Warnung"),
             QStringLiteral("Anfangsdatum darf nicht in der Zukunft liegen."));
 
-    // Nothing of the last calculation stays for the printouts and the export while this one
-    // reads.
-    inventurListe = InventurListe();
-    statistik = InventurStatistik();
+    // Nothing of the last calculation counts for the printouts and the export while this one
+    // reads; its list goes when this one's is in place.
     listeGelesen = statistikGelesen = false;
 
     const Periodenzahlen zahlen = periodenzahlen(anfang, ende, this);
