@@ -243,9 +243,8 @@ void Inventur::tagZurueck(int n)
 
 void Inventur::calculate()
 {
-    const WaitCursor wait;
     // Another program's lock costs one wait and one box for the whole calculation, not one
-    // per statement.
+    // per statement; the wait holds the wait cursor.
     const LockWait lockWait(QSqlDatabase::database(), kLockWaitMs);
     const QDateTime anfang = ui->dateTimeEditAnfang->dateTime();
     const QDateTime ende = ui->dateTimeEditEnde->dateTime();
