@@ -355,9 +355,10 @@ Result candidateOf(const QString &source, QString *candidate)
     if (!reason.isEmpty())
         return Result::failed(reason);
     QFile from;
-    // One that cannot be read is told as one that could not be copied.
+    // Named as what was chosen: the live file is not at fault.
     if (!openUserFile(source, from, &reason))
-        return Result::failed(notWrittenText(databasePath(), reason));
+        return Result::failed(QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
+                                  .arg(shownPath(source), reason));
     *candidate = saveNewCopy(from, databasePath(), &reason);
     if (candidate->isEmpty())
         return Result::failed(reason);

@@ -1228,12 +1228,10 @@ private slots:
             << "Chef"
             << "db.sqlite"
             << refused + "Die Datei %1/db.sqlite ist die Datenbank des Programms selbst.";
-        QTest::newRow("a missing file") << "Chef"
-                                        << "fehlt.sqlite"
-                                        << refused
-                + "Die Datei %1/db.sqlite "
-                  "konnte nicht geschrieben "
-                  "werden:\n";
+        QTest::newRow("a missing file")
+            << "Chef"
+            << "fehlt.sqlite"
+            << refused + "Die Datei %1/fehlt.sqlite konnte nicht gelesen werden:\n";
         QTest::newRow("wrong password")
             << "chef"
             << "alt.sqlite"

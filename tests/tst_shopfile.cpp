@@ -242,9 +242,10 @@ private slots:
     {
         QTest::addColumn<QString>("source"); // in the working folder unless absolute
         QTest::addColumn<QString>("reason"); // how it begins; %1 the working folder
-        const QString notCopied = "Die Datei %1/db.sqlite konnte nicht geschrieben werden:\n";
-        QTest::newRow("missing") << "fehlt.sqlite" << notCopied + "No such file";
-        QTest::newRow("a folder") << "ordner" << notCopied;
+        const QString notRead = "Die Datei %1/%2 konnte nicht gelesen werden:\n";
+        QTest::newRow("missing") << "fehlt.sqlite"
+                                 << notRead.arg("%1", "fehlt.sqlite") + "No such file";
+        QTest::newRow("a folder") << "ordner" << notRead.arg("%1", "ordner");
         QTest::newRow("the live file")
             << "db.sqlite"
             << "Die Datei %1/db.sqlite ist die Datenbank des Programms selbst.";

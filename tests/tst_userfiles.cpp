@@ -177,9 +177,8 @@ private slots:
         restore(s, s.dir.path("vorher.sqlite"), source);
         QCOMPARE(dialogLog().value(4),
             "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei "
-                + QDir::toNativeSeparators(s.dir.path("db.sqlite"))
-                + " konnte nicht geschrieben werden:\nDie Datei " + QDir::toNativeSeparators(source)
-                + " ist keine gewöhnliche Datei.");
+                + QDir::toNativeSeparators(source) + " konnte nicht gelesen werden:\nDie Datei "
+                + QDir::toNativeSeparators(source) + " ist keine gewöhnliche Datei.");
         QCOMPARE(s.page(), QString("swBackup"));
         QCOMPARE(bytes(s.dir.path("db.sqlite")), bytes(s.dir.path("vorher.sqlite")));
         QCOMPARE(filesIn(s.dir.path()), files);
