@@ -54,6 +54,7 @@ struct HeldBox
     QString text;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton;
+    QMessageBox::StandardButton answer; // given to the program when it asked
 };
 QList<HeldBox> g_held;
 bool g_showingHeld = false;
@@ -67,7 +68,8 @@ void noteOpenTransaction(Kind kind, const QString &title)
             << QStringLiteral("Dialog bei offener Transaktion: %1|%2").arg(kindName(kind), title);
 }
 
-void record(Kind kind, const QString &title, const QString &text, const QVariantMap &call)
+void record(Kind kind, const QString &title, const QString &text, const QVariantMap &call,
+    bool answered = false)
 {
     const bool inTransaction = defaultConnectionInTransaction();
     if (inTransaction)
@@ -78,8 +80,14 @@ void record(Kind kind, const QString &title, const QString &text, const QVariant
     g_lastCall = call;
     g_lastCall.insert("title", title);
     g_lastCall.insert("text", text);
-    if (g_recordHook)
-        g_recordHook(g_records.last());
+    if (!g_recordHook)
+        return;
+    const qsizetype scripted = g_answers.size();
+    g_recordHook(g_records.last());
+    // A held box took its answer when the program asked for it: what the hook gives it now
+    // would answer the next one.
+    while (answered && g_answers.size() > scripted)
+        g_answers.removeLast();
 }
 
 bool takeAnswer(QVariant *answer)
@@ -102,13 +110,19 @@ QMessageBox::StandardButton unscriptedButton(
     return QMessageBox::NoButton;
 }
 
+// In test mode the box is recorded and its hook run before it takes its answer, as every
+// dialog of the seam does; a held box was answered when it was asked for (answer given).
 QMessageBox::StandardButton show(Kind kind, QMessageBox::Icon icon, QWidget *parent,
     const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
-    QMessageBox::StandardButton defaultButton, const QVariant &answer = QVariant())
+    QMessageBox::StandardButton defaultButton, const QVariant &heldAnswer = QVariant())
 {
     if (g_testMode) {
         record(kind, title, text,
-            { { "buttons", int(buttons) }, { "defaultButton", int(defaultButton) } });
+            { { "buttons", int(buttons) }, { "defaultButton", int(defaultButton) } },
+            heldAnswer.isValid());
+        QVariant answer = heldAnswer;
+        if (!answer.isValid())
+            takeAnswer(&answer);
         return answer.isValid() ? QMessageBox::StandardButton(answer.toInt())
                                 : unscriptedButton(buttons, defaultButton);
     }
@@ -120,16 +134,18 @@ QMessageBox::StandardButton show(Kind kind, QMessageBox::Icon icon, QWidget *par
 
 // For a transaction not ended through Transaction: shown once the program is back in its
 // event loop and the transaction is over.
-void queueHeldFlush()
+// While a held box is up, the loop in showHeld() shows the rest after it; while the transaction
+// lasts, the next look is a moment later. Neither may turn the event loop over idly.
+void queueHeldFlush(int delayMs = 0)
 {
     if (g_flushQueued || !QCoreApplication::instance())
         return;
     g_flushQueued = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), [] {
         g_flushQueued = false;
         showHeld();
-        if (!g_held.isEmpty())
-            queueHeldFlush();
+        if (!g_held.isEmpty() && !g_showingHeld)
+            queueHeldFlush(50);
     });
 }
 
@@ -143,16 +159,15 @@ QMessageBox::StandardButton box(Kind kind, QMessageBox::Icon icon, QWidget *pare
         QVariant answer;
         if (g_testMode)
             takeAnswer(&answer); // the answer in the order the program asked
-        g_held.append({ kind, icon, parent, title, text, buttons, defaultButton });
+        const QMessageBox::StandardButton button = answer.isValid()
+            ? QMessageBox::StandardButton(answer.toInt())
+            : unscriptedButton(buttons, defaultButton);
+        g_held.append({ kind, icon, parent, title, text, buttons, defaultButton, button });
         queueHeldFlush();
-        return answer.isValid() ? QMessageBox::StandardButton(answer.toInt())
-                                : unscriptedButton(buttons, defaultButton);
+        return button;
     }
     showHeld();
-    QVariant answer;
-    if (g_testMode)
-        takeAnswer(&answer);
-    return show(kind, icon, parent, title, text, buttons, defaultButton, answer);
+    return show(kind, icon, parent, title, text, buttons, defaultButton);
 }
 } // namespace
 
@@ -315,9 +330,11 @@ void showHeld()
     while (!g_held.isEmpty() && !defaultConnectionInTransaction()) {
         const HeldBox held = g_held.takeFirst();
         show(held.kind, held.icon, held.parent, held.title, held.text, held.buttons,
-            held.defaultButton, QVariant(int(unscriptedButton(held.buttons, held.defaultButton))));
+            held.defaultButton, QVariant(int(held.answer)));
     }
     g_showingHeld = false;
+    if (!g_held.isEmpty()) // a transaction begun while one was up holds the rest
+        queueHeldFlush(50);
 }
 
 void setExecHook(const std::function<int(QDialog &)> &hook)

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <ctime>
 
 class TestDatabase : public QObject
 {
@@ -314,6 +315,50 @@ private slots:
         QCOMPARE(shown.at(1).text, QString("danach"));
         for (const Dialogs::Record &record : Dialogs::takeRecords())
             QVERIFY(!record.transactionOpen);
+    }
+
+    // Boxes held until a transaction's end come one after the other; while the first is open
+    // the program waits for the clerk and does not turn its event loop over idly.
+    void heldBoxesWaitWithoutBusyLoop()
+    {
+        TestWorkdir dir;
+        Dialogs::setTestMode(false);
+        QStringList shown;
+        double cpuSeconds = -1;
+        QTimer::singleShot(0, [&] {
+            QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget(); }));
+            const auto cpu = [] {
+                timespec t {};
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+                return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+            };
+            const double before = cpu();
+            QTest::qWait(1000);
+            cpuSeconds = cpu() - before;
+        });
+        // Every box the clerk sees is closed once the measurement is done.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || cpuSeconds < 0)
+                return;
+            shown << box->text();
+            box->accept();
+        });
+        closer.start(20);
+        {
+            Transaction transaction(nullptr);
+            QVERIFY(transaction.begin());
+            for (const char *text : { "erste", "zweite", "dritte" })
+                Dialogs::information(nullptr, "Hinweis", QString::fromLatin1(text));
+            // Its end shows them, while the flush queued for them waits in the event loop.
+            QVERIFY(transaction.commit());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return shown.size() == 3; }, 20000));
+        Dialogs::setTestMode(true);
+        QCOMPARE(shown, QStringList({ "erste", "zweite", "dritte" }));
+        // An idle wait costs a few milliseconds; a loop that re-queues itself takes the second.
+        QVERIFY2(cpuSeconds < 0.3, qPrintable(QString::number(cpuSeconds)));
     }
 
     // A question needs its answer at once: asked inside a transaction it is a fault, told.
