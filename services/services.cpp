@@ -72,6 +72,15 @@ QString chooseArticle()
     return QStringLiteral("Bitte Artikel auswählen!");
 }
 
+// The words when what a write was about to act on is no longer what the page showed.
+QString changedMeanwhile(const QString &nothingDone)
+{
+    return QStringLiteral("Artikel oder Vertrag wurden inzwischen geändert, es wurde nichts %1.\n"
+                          "Die Seite zeigt jetzt die neuen Angaben, bitte prüfen und erneut "
+                          "ausführen.")
+        .arg(nothingDone);
+}
+
 // The day of a stored time stamp ("yyyy-MM-dd hh:mm:ss.zzz"); the time part does not matter.
 QDate storedDate(const QVariant &value)
 {
@@ -95,17 +104,6 @@ QString shownDate(const QDate &date)
     return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-// Runs the query as execOrWarn does, but keeps its error for a box to come: a failed
-// prepare's own, not the later "Parameter count mismatch".
-bool runQuietly(QSqlQuery &query, QSqlError *error)
-{
-    const QSqlError before = query.lastError();
-    if (query.exec())
-        return true;
-    *error = before.isValid() ? before : query.lastError();
-    return false;
-}
-
 enum class ContractRead { Read, Missing, Failed };
 
 // The contract as its documents show it, with the articles delivered, whatever has been sold
@@ -117,7 +115,7 @@ ContractRead readContract(qint64 vertragNr, Vertragsdaten *vertrag, QSqlError *e
     QSqlQuery query;
     query.prepare(QString::fromLatin1(kDruckSql));
     query.addBindValue(vertragNr);
-    if (!runQuietly(query, error))
+    if (!execQuietly(query, error))
         return ContractRead::Failed;
     if (!query.next()) {
         if (!query.lastError().isValid())
@@ -142,7 +140,7 @@ ContractRead readContract(qint64 vertragNr, Vertragsdaten *vertrag, QSqlError *e
     query.addBindValue(vertragNr);
     // A contract without the articles it has would be printed as something it is not, and so
     // would one whose read broke off half-way.
-    if (!runQuietly(query, error))
+    if (!execQuietly(query, error))
         return ContractRead::Failed;
     vertrag->artikel.clear();
     while (query.next()) {
@@ -267,7 +265,10 @@ void Services::vertrChanged(int vertrag)
     QSqlQuery query;
     query.prepare(QString::fromLatin1(kVertragSql));
     query.addBindValue(vertrag);
-    const bool found = execOrWarn(query, this) && query.next();
+    const bool read = execOrWarn(query, this);
+    if (!read)
+        ++failedReads;
+    const bool found = read && query.next();
 
     // Nothing can be done to a contract that is not there.
     ui->pushButtonDelete->setEnabled(found);
@@ -278,21 +279,17 @@ void Services::vertrChanged(int vertrag)
         ui->lineEdit_datetime->setText(shownDate(datum));
         const QVariant ende = query.value(1);
         const int laufzeit = query.value(2).toInt();
-        const bool offen = contractRunning(ende);
-        if (offen && laufzeit != -1) {
+        shownContract = contractKind(ende, laufzeit);
+        if (shownContract == ContractKind::Running) {
             ui->label_vertr_closed->setText(QStringLiteral("Laufzeit:"));
             ui->lineEdit_vertr_closed->setText(query.value(2).toString() + QStringLiteral(" Tage (")
                 + shownDate(datum.addDays(laufzeit)) + QLatin1Char(')'));
-            contractEditable = contractGivesBack = true;
-        } else if (laufzeit == -1) {
+        } else if (shownContract == ContractKind::Purchase) {
             ui->label_vertr_closed->setText(QStringLiteral("Vertragsart:"));
             ui->lineEdit_vertr_closed->setText(QStringLiteral("Ankauf"));
-            contractEditable = true;
-            contractGivesBack = false;
         } else {
             ui->label_vertr_closed->setText(QStringLiteral("Vertragsende:"));
             ui->lineEdit_vertr_closed->setText(shownDate(storedDate(ende)));
-            contractEditable = contractGivesBack = false;
         }
         if (!query.isNull(5))
             ui->lineEdit_kunde->setText(query.value(3).toString() + QStringLiteral(", ")
@@ -306,10 +303,10 @@ void Services::vertrChanged(int vertrag)
         ui->lineEdit_vertr_closed->clear();
         ui->label_vertr_closed->clear();
         ui->lineEdit_kunde->clear();
-        contractEditable = contractGivesBack = false;
+        shownContract = ContractKind::None;
     }
     query.finish();
-    setEditable(contractEditable, contractGivesBack);
+    setEditable(editable(), givesBack());
 
     if (artikel != 0)
         ui->lineEdit_art_count->setText(QString::number(artikel));
@@ -346,14 +343,18 @@ Services::ArticleRead Services::showArticle(int position)
         read = execOrWarn(query, this);
         found = read && query.next();
     }
+    if (!read)
+        ++failedReads;
     // The cleared fields are no article: nothing may be written from them.
-    setEditable(read && contractEditable, read && contractGivesBack);
+    setEditable(read && editable(), read && givesBack());
+    shownArticle.reset();
     if (!found) {
         clearArticleView();
         ui->spinBox_given_back->setValue(0);
         return read ? ArticleRead::None : ArticleRead::Failed;
     }
 
+    shownArticle = figuresOf(query);
     ui->lineEdit_bz->setText(query.value(0).toString());
     ui->lineEditEAN->setText(query.value(4).toString());
     ui->lineEditISBN->setText(query.value(5).toString());
@@ -368,19 +369,15 @@ Services::ArticleRead Services::showArticle(int position)
     ui->pushButtonImageDialog->setEnabled(!images.isEmpty());
     showNextImage();
 
-    ui->doubleSpinBoxEk->showAmount(query.value(2).toDouble());
-    ui->doubleSpinBoxVk->showAmount(query.value(3).toDouble());
-
-    const int geliefert = query.value(1).toInt();
-    const int verkauft = query.value(9).toInt();
-    const int zurueck = query.value(10).toInt();
+    const ArticleFigures &figures = *shownArticle;
+    ui->doubleSpinBoxEk->showAmount(figures.einkaufsPreis);
+    ui->doubleSpinBoxVk->showAmount(figures.verkaufsPreis);
     // The delivered quantity cannot go below what has left the shop, nor below one piece.
-    ui->spinBox_lm->setMinimum(qMax(1, verkauft + zurueck));
-    ui->spinBox_lm->setValue(geliefert);
-    const int bestand = geliefert - verkauft - zurueck;
-    ui->lineEdit_bs->setText(QString::number(bestand) + QStringLiteral(" Stk."));
+    ui->spinBox_lm->setMinimum(qMax(1, figures.verkauft + figures.zurueck));
+    ui->spinBox_lm->setValue(figures.geliefert);
+    ui->lineEdit_bs->setText(QString::number(figures.bestand()) + QStringLiteral(" Stk."));
     // An oversold article has nothing to give back.
-    ui->spinBox_given_back->setMaximum(qMax(0, bestand));
+    ui->spinBox_given_back->setMaximum(qMax(0, figures.bestand()));
     ui->spinBox_given_back->setValue(0);
     return ArticleRead::Shown;
 }
@@ -417,6 +414,37 @@ void Services::recordImages() { }
 
 // ---- actions on the article or the whole contract ----------------------------------------
 
+Services::ContractKind Services::contractKind(const QVariant &vertragsende, int laufzeit)
+{
+    if (laufzeit == -1)
+        return ContractKind::Purchase; // whatever its end holds
+    return contractRunning(vertragsende) ? ContractKind::Running : ContractKind::Ended;
+}
+
+bool Services::editable() const
+{
+    return shownContract == ContractKind::Running || shownContract == ContractKind::Purchase;
+}
+
+bool Services::givesBack() const
+{
+    return shownContract == ContractKind::Running;
+}
+
+Services::ArticleFigures Services::figuresOf(const QSqlQuery &query)
+{
+    ArticleFigures figures;
+    figures.id = query.value(11).toLongLong();
+    figures.bezeichnung = query.value(0).toString();
+    figures.geliefert = query.value(1).toInt();
+    figures.einkaufsPreis = query.value(2).toDouble();
+    figures.verkaufsPreis = query.value(3).toDouble();
+    // A sum over no rows is NULL, which reads as 0.
+    figures.verkauft = query.value(9).toInt();
+    figures.zurueck = query.value(10).toInt();
+    return figures;
+}
+
 bool Services::contractChosen(const QString &warning)
 {
     if (ui->spinBox_vertr->value() != 0)
@@ -426,69 +454,126 @@ bool Services::contractChosen(const QString &warning)
     return false;
 }
 
-std::optional<qint64> Services::articleId(int position)
+bool Services::showAgain(int position)
 {
-    if (position < 1)
-        return std::nullopt;
+    const int failed = failedReads;
+    vertrChanged(ui->spinBox_vertr->value()); // shows the first article
+    if (position != 1 && position <= ui->spinBox_art->maximum())
+        ui->spinBox_art->setValue(position);
+    return failedReads == failed;
+}
+
+bool Services::readNow(int position, ContractKind *kind, std::optional<ArticleFigures> *article,
+    QSqlError *error) const
+{
     QSqlQuery query;
-    query.prepare(
-        QStringLiteral("SELECT ID FROM Artikel WHERE Vertrag = ? ORDER BY ID LIMIT 1 OFFSET ?"));
+    query.prepare(QStringLiteral("SELECT Vertragsende, Laufzeit FROM Vertrag WHERE ID = ?"));
+    query.addBindValue(ui->spinBox_vertr->value());
+    if (!execQuietly(query, error))
+        return false;
+    *kind = ContractKind::None;
+    if (query.next()) {
+        *kind = contractKind(query.value(0), query.value(1).toInt());
+    } else if (query.lastError().isValid()) {
+        *error = query.lastError();
+        return false;
+    }
+    query.finish();
+
+    query.prepare(QString::fromLatin1(kArtikelSql));
     query.addBindValue(ui->spinBox_vertr->value());
     query.addBindValue(position - 1);
-    if (!execOrWarn(query, this))
-        return std::nullopt;
-    if (!query.next()) {
-        Dialogs::warning(this, warnTitle(), chooseArticle()); // gone meanwhile
-        return std::nullopt;
-    }
-    return query.value(0).toLongLong();
-}
-
-std::optional<qint64> Services::chosenArticle()
-{
-    if (!contractChosen(chooseArticle()))
-        return std::nullopt;
-    return articleId(ui->spinBox_art->value());
-}
-
-bool Services::writeArticle(
-    qint64 id, const QStringList &columns, const QVariantList &values, QVariantList *before)
-{
-    QSqlQuery query;
-    if (before) {
-        query.prepare(QStringLiteral("SELECT %1 FROM Artikel WHERE ID = ?")
-                          .arg(columns.join(QLatin1String(", "))));
-        query.addBindValue(id);
-        if (!execOrWarn(query, this))
-            return false;
-        if (!query.next()) {
-            Dialogs::warning(this, warnTitle(), chooseArticle()); // gone meanwhile
-            return false;
-        }
-        before->clear();
-        for (int i = 0; i < columns.size(); ++i)
-            before->append(query.value(i));
-        query.finish();
-    }
-    query.prepare(QStringLiteral("UPDATE Artikel SET %1 = ? WHERE ID = ?")
-                      .arg(columns.join(QLatin1String(" = ?, "))));
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    query.addBindValue(id);
-    if (!execOrWarn(query, this))
+    if (!execQuietly(query, error))
         return false;
-    // No row changed is no change made.
-    if (query.numRowsAffected() < 1) {
-        Dialogs::warning(this, warnTitle(), chooseArticle());
+    article->reset();
+    if (query.next()) {
+        *article = figuresOf(query);
+    } else if (query.lastError().isValid()) {
+        *error = query.lastError();
         return false;
     }
     return true;
 }
 
+bool Services::beginWrite(Transaction &transaction, Write write, ArticleFigures *now)
+{
+    const int position = ui->spinBox_art->value();
+    if (position < 1 || !shownArticle)
+        return false; // no article, nothing to write
+    // What the write stores is decided on what the database holds under the lock of its
+    // commit: another program may have sold pieces or ended the contract since the page read
+    // them.
+    if (!transaction.beginExclusive())
+        return false; // shown
+    ContractKind kind = ContractKind::None;
+    std::optional<ArticleFigures> article;
+    QSqlError error;
+    if (!readNow(position, &kind, &article, &error)) {
+        transaction.rollback();
+        showSqlError(error, this);
+        return false;
+    }
+    if (kind == ContractKind::None) { // deleted meanwhile
+        transaction.rollback();
+        ui->spinBox_vertr->setFocus(Qt::OtherFocusReason);
+        Dialogs::warning(this, warnTitle(), chooseContract());
+        return false;
+    }
+    if (!article) { // gone meanwhile
+        transaction.rollback();
+        Dialogs::warning(this, warnTitle(), chooseArticle());
+        return false;
+    }
+
+    const ArticleFigures &shown = *shownArticle;
+    const bool allowed
+        = write == Write::Return ? kind == ContractKind::Running : kind != ContractKind::Ended;
+    bool same = allowed && kind == shownContract && article->id == shown.id;
+    if (write == Write::Price)
+        same = same && article->einkaufsPreis == shown.einkaufsPreis
+            && article->verkaufsPreis == shown.verkaufsPreis;
+    if (write == Write::Quantity || write == Write::Return)
+        same = same && article->geliefert == shown.geliefert && article->verkauft == shown.verkauft
+            && article->zurueck == shown.zurueck;
+    if (!same) {
+        transaction.rollback();
+        if (showAgain(position))
+            Dialogs::warning(this, warnTitle(),
+                changedMeanwhile(write == Write::Return
+                        ? QStringLiteral("zurückgegeben und nichts gedruckt")
+                        : QStringLiteral("gespeichert")));
+        return false;
+    }
+    *now = *article;
+    return true;
+}
+
+bool Services::storeArticle(
+    Transaction &transaction, qint64 id, const QStringList &columns, const QVariantList &values)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("UPDATE Artikel SET %1 = ? WHERE ID = ?")
+                      .arg(columns.join(QLatin1String(" = ?, "))));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    query.addBindValue(id);
+    QSqlError error;
+    if (!execQuietly(query, &error)) {
+        transaction.rollback();
+        showSqlError(error, this);
+        return false;
+    }
+    return transaction.commit();
+}
+
 bool Services::changeArticle(const char *column, const QVariant &value, const QString &message)
 {
-    const std::optional<qint64> id = chosenArticle();
-    if (!id || !writeArticle(*id, { QLatin1String(column) }, { value }))
+    if (!contractChosen(chooseArticle()))
+        return false;
+    Transaction transaction(this);
+    ArticleFigures now;
+    if (!beginWrite(transaction, Write::Text, &now)
+        || !storeArticle(transaction, now.id, { QLatin1String(column) }, { value }))
         return false;
     Dialogs::information(this, infoTitle(), message);
     return true;
@@ -538,18 +623,20 @@ void Services::changePrice()
     // A price not typed over is written back as stored, not as the box rounds it.
     const double vk = ui->doubleSpinBoxVk->amount();
     const double ek = ui->doubleSpinBoxEk->amount();
-    const std::optional<qint64> id = chosenArticle();
-    QVariantList alt;
-    // Written in any case, so that what the boxes show is what is stored.
-    if (!id
-        || !writeArticle(*id, { QStringLiteral("EinkaufsPreis"), QStringLiteral("VerkaufsPreis") },
-            { ek, vk }, &alt))
+    if (!contractChosen(chooseArticle()))
         return;
-    if (alt.at(0).toDouble() != ek) {
+    Transaction transaction(this);
+    ArticleFigures alt;
+    // Written in any case, so that what the boxes show is what is stored.
+    if (!beginWrite(transaction, Write::Price, &alt)
+        || !storeArticle(transaction, alt.id,
+            { QStringLiteral("EinkaufsPreis"), QStringLiteral("VerkaufsPreis") }, { ek, vk }))
+        return;
+    if (alt.einkaufsPreis != ek) {
         // The consignor's share is on the contract: that needs a new contract, not new labels.
         Dialogs::warning(this, warnTitle(),
             QStringLiteral("Preis ändern erfolgreich.\nBitte Vertrag erneut ausdrucken."));
-    } else if (alt.at(1).toDouble() != vk) {
+    } else if (alt.verkaufsPreis != vk) {
         Dialogs::information(this, infoTitle(),
             QStringLiteral("Preis ändern erfolgreich.\nEtiketten werden ausgedruckt."));
         // One label per piece delivered; each label reloads the article, and so the quantity.
@@ -564,11 +651,14 @@ void Services::changePrice()
 void Services::changeStock()
 {
     const int menge = ui->spinBox_lm->value();
-    const std::optional<qint64> id = chosenArticle();
-    QVariantList alt;
-    if (!id || !writeArticle(*id, { QStringLiteral("EinkaufsMenge") }, { menge }, &alt))
+    if (!contractChosen(chooseArticle()))
         return;
-    if (alt.at(0).toInt() != menge)
+    Transaction transaction(this);
+    ArticleFigures alt;
+    if (!beginWrite(transaction, Write::Quantity, &alt)
+        || !storeArticle(transaction, alt.id, { QStringLiteral("EinkaufsMenge") }, { menge }))
+        return;
+    if (alt.geliefert != menge)
         Dialogs::warning(this, warnTitle(),
             QStringLiteral("Menge ändern erfolgreich.\nBitte Vertrag erneut ausdrucken."));
     artChanged(ui->spinBox_art->value());
@@ -586,25 +676,20 @@ void Services::giveBack()
     }
     const qint64 vertragNr = ui->spinBox_vertr->value();
     const int position = ui->spinBox_art->value();
-    if (position < 1)
-        return;
 
-    // The stock as it is now, not as the page showed it.
-    QSqlQuery query;
-    query.prepare(QString::fromLatin1(kArtikelSql));
-    query.addBindValue(vertragNr);
-    query.addBindValue(position - 1);
-    if (!execOrWarn(query, this))
+    // The return is stored on the stock and the contract as they are under its lock.
+    Transaction transaction(this);
+    ArticleFigures artikel;
+    if (!beginWrite(transaction, Write::Return, &artikel))
         return;
-    if (!query.next()) {
-        Dialogs::warning(this, warnTitle(), chooseArticle()); // gone meanwhile
-        return;
-    }
-    const QString bezeichnung = query.value(0).toString();
-    const int bestand = query.value(1).toInt() - query.value(9).toInt() - query.value(10).toInt();
-    const qint64 artikelId = query.value(11).toLongLong();
-    query.finish();
-    if (anzahl > bestand) {
+    // No box while the database is held: the transaction ends first, then the box says why.
+    QSqlError error;
+    const auto failed = [&] {
+        transaction.rollback();
+        showSqlError(error, this);
+    };
+    if (anzahl > artikel.bestand()) { // more than the page allowed
+        transaction.rollback();
         Dialogs::warning(this, warnTitle(), QStringLiteral("Nicht genug Bestand!"));
         return;
     }
@@ -612,18 +697,17 @@ void Services::giveBack()
     RueckgabeBeleg beleg;
     beleg.vertragNr = vertragNr;
     beleg.artikelNr = position;
-    beleg.bezeichnung = bezeichnung;
     beleg.anzahl = anzahl;
-    beleg.bestand = bestand - anzahl;
+    beleg.bestand = artikel.bestand() - anzahl;
+    beleg.bezeichnung = artikel.bezeichnung;
+    QSqlQuery query;
     query.prepare(QString::fromLatin1(kDruckSql));
     query.addBindValue(vertragNr);
-    if (!execOrWarn(query, this))
-        return;
-    // A receipt without its contract's head would be no receipt of this contract.
-    if (!query.next()) {
-        ui->spinBox_vertr->setFocus(Qt::OtherFocusReason);
-        Dialogs::warning(this, warnTitle(), chooseContract());
-        return;
+    if (!execQuietly(query, &error) || !query.next()) {
+        if (!error.isValid())
+            error = query.lastError();
+        query.finish();
+        return failed();
     }
     beleg.kundeNr = query.value(0).toInt();
     beleg.vertragDatum = storedDateTime(query.value(3));
@@ -632,18 +716,21 @@ void Services::giveBack()
     query.finish();
 
     const QString key
-        = freeTimestampKey(QStringLiteral("Zurueckgegeben"), QDateTime::currentDateTime(), this);
+        = freeTimestampKey(QStringLiteral("Zurueckgegeben"), QDateTime::currentDateTime(), &error);
     if (key.isNull())
-        return;
+        return failed();
     query.prepare(
         QStringLiteral("INSERT INTO Zurueckgegeben (DateTime, Anzahl, Artikel) VALUES (?, ?, ?)"));
     query.addBindValue(key);
     query.addBindValue(anzahl);
-    query.addBindValue(artikelId);
-    // Not stored: no receipt for a return that did not happen.
-    if (!execOrWarn(query, this))
-        return;
+    query.addBindValue(artikel.id);
+    if (!execQuietly(query, &error))
+        return failed();
     query.finish();
+    // Not stored: no receipt for a return that did not happen. The receipt shows the figures
+    // read under the lock, which its commit makes true.
+    if (!transaction.commit())
+        return;
 
     ReportPrinter printer;
     printer.parent = this;
@@ -741,7 +828,7 @@ void Services::deleteArtikel()
                                  "AND Artikel IN (SELECT ID FROM Artikel WHERE Vertrag = ?)"));
     query.addBindValue(vertragNr);
     QSqlError error;
-    if (!runQuietly(query, &error) || !query.next()) {
+    if (!execQuietly(query, &error) || !query.next()) {
         if (!error.isValid())
             error = query.lastError();
         query.finish();
@@ -773,7 +860,7 @@ void Services::deleteArtikel()
     for (const char *statement : kLoeschenSql) {
         query.prepare(QString::fromLatin1(statement));
         query.addBindValue(vertragNr);
-        if (!runQuietly(query, &error)) {
+        if (!execQuietly(query, &error)) {
             query.finish();
             failed(error);
             return;

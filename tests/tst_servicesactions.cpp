@@ -3,6 +3,7 @@
 #include "support/pictures.h"
 #include "support/printhelpers.h"
 #include "support/servicesdriver.h"
+#include "support/sqlitetool.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -386,13 +387,17 @@ private slots:
         QCOMPARE(desk.text("lineEdit_bs"), QString("2 Stk."));
         QCOMPARE(desk.spin("spinBox_given_back")->maximum(), 2);
 
-        // The till sells one more meanwhile: 2 are asked back, 1 is left.
+        // The till sells one more meanwhile: 2 are asked back, 1 is left, and shown.
         ServiceDesk::typeInto(desk.spin("spinBox_given_back"), "2");
         TestWorkdir::exec(
             "INSERT INTO Verkauf (DateTime, EinkaufsPreis, VerkaufsPreis, "
             "VerkaufsMenge, Artikel) VALUES ('2024-01-02 10:00:00.000', 10, 25, 1, 20)");
         desk.click("pushButton_given_back");
-        QCOMPARE(dialogLog(), QStringList { "Warning|Warnung|Nicht genug Bestand!" });
+        QCOMPARE(dialogLog(),
+            QStringList { "Warning|Warnung|Artikel oder Vertrag wurden inzwischen geändert, es "
+                          "wurde nichts zurückgegeben und nichts gedruckt.\nDie Seite zeigt "
+                          "jetzt die neuen Angaben, bitte prüfen und erneut ausführen." });
+        QCOMPARE(desk.text("lineEdit_bs"), QString("1 Stk."));
         QCOMPARE(TestWorkdir::scalar("SELECT SUM(Anzahl) FROM Zurueckgegeben WHERE Artikel = 20")
                      .toInt(),
             2);
@@ -659,6 +664,128 @@ private slots:
         QCOMPARE(articleTable(), articles);
         QCOMPARE(allRows(), rows);
         QCOMPARE(desk.dir.printedFiles(), QStringList());
+    }
+
+    // Another program sells pieces of the lamp, ends its contract, sets its price or deletes
+    // the article before it between the page's read and the clerk's button. Nothing is stored
+    // or printed, one box says so once the database is let go, and the page shows the lamp as
+    // the database has it now.
+    void writesActOnTheFiguresOfNow_data()
+    {
+        QTest::addColumn<int>("position"); // dialled
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("other"); // what the other program writes meanwhile
+        QTest::addColumn<QString>("shown"); // the typed field afterwards
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<bool>("ended");
+        const int lampe = ShopFixture::lampe.id;
+        const auto sold = [lampe](int pieces) {
+            return QString("INSERT INTO Verkauf (DateTime, EinkaufsPreis, VerkaufsPreis, "
+                           "VerkaufsMenge, Artikel) VALUES ('2030-01-01 10:00:00.000', 10, 25, "
+                           "%1, %2);")
+                .arg(pieces)
+                .arg(lampe);
+        };
+        // As the payout ends it: the consignor's share of what is sold from now on is 0.
+        const QString ended
+            = "UPDATE Vertrag SET Vertragsende = '2030-01-01 10:00:00.000' WHERE ID = 102; "
+              "UPDATE Artikel SET EinkaufsPreis = 0 WHERE Vertrag = 102;";
+        QTest::newRow("quantity below the pieces sold")
+            << 3 << "spinBox_lm"
+            << "1"
+            << "pushButtonChangeStock" << sold(2) << "2 Stk."
+            << "0 Stk." << false;
+        QTest::newRow("quantity, contract ended") << 3 << "spinBox_lm"
+                                                  << "4"
+                                                  << "pushButtonChangeStock" << ended << "2 Stk."
+                                                  << "2 Stk." << true;
+        QTest::newRow("return, contract ended") << 3 << "spinBox_given_back"
+                                                << "1"
+                                                << "pushButton_given_back" << ended << "0"
+                                                << "2 Stk." << true;
+        QTest::newRow("return, a piece sold") << 3 << "spinBox_given_back"
+                                              << "2"
+                                              << "pushButton_given_back" << sold(1) << "0"
+                                              << "1 Stk." << false;
+        QTest::newRow("purchase price, contract ended")
+            << 3 << "doubleSpinBoxEk"
+            << "12"
+            << "pushButtonChangePrice" << ended << "0.00 €"
+            << "2 Stk." << true;
+        QTest::newRow("sale price set elsewhere")
+            << 3 << "doubleSpinBoxVk"
+            << "30"
+            << "pushButtonChangePrice"
+            << QString("UPDATE Artikel SET VerkaufsPreis = 27 WHERE ID = %1;").arg(lampe)
+            << "27.00 €"
+            << "2 Stk." << false;
+        QTest::newRow("name, contract ended") << 3 << "lineEdit_bz"
+                                              << "Stehlampe"
+                                              << "pushButton_bz" << ended << "Tischlampe Messing"
+                                              << "2 Stk." << true;
+        // The boots were the second article; with the coat gone, the lamp is.
+        QTest::newRow("name, another article in its place")
+            << 2 << "lineEdit_bz"
+            << "Gummistiefel"
+            << "pushButton_bz"
+            << QString("DELETE FROM Artikel WHERE ID = %1;").arg(ShopFixture::jacke.id)
+            << "Tischlampe Messing"
+            << "2 Stk." << false;
+    }
+    void writesActOnTheFiguresOfNow()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, other);
+        QFETCH(QString, shown);
+        QFETCH(QString, stock);
+        QFETCH(bool, ended);
+        ServiceDesk desk;
+        TestWorkdir::setPrinters();
+        QVERIFY(desk.enter());
+        desk.choose(ShopFixture::vertragLaufend, position);
+        auto *typedField = child<QWidget>(desk.page, qPrintable(field));
+        const auto shownText = [typedField] {
+            if (auto *line = qobject_cast<QLineEdit *>(typedField))
+                return line->text();
+            return static_cast<QAbstractSpinBox *>(typedField)->text();
+        };
+        ServiceDesk::typeInto(typedField, typed);
+        {
+            SqliteTool tool(desk.dir.path("db.sqlite"));
+            QVERIFY(tool.run(other));
+        }
+        const QString articles = articleTable();
+        const int rows = allRows();
+        Dialogs::takeRecords();
+        {
+            const BoxesInTransaction held;
+            desk.click(qPrintable(button));
+            QCOMPARE(held.count, 0);
+        }
+
+        const bool giveBack = button == "pushButton_given_back";
+        QCOMPARE(dialogLog(),
+            QStringList {
+                QString("Warning|Warnung|Artikel oder Vertrag wurden inzwischen "
+                        "geändert, es wurde nichts %1.\nDie Seite zeigt jetzt die "
+                        "neuen Angaben, bitte prüfen und erneut ausführen.")
+                    .arg(giveBack ? "zurückgegeben und nichts gedruckt" : "gespeichert") });
+        QCOMPARE(articleTable(), articles);
+        QCOMPARE(allRows(), rows);
+        QCOMPARE(desk.dir.printedFiles(), QStringList());
+        // The same article, as the database has it now.
+        QCOMPARE(desk.spin("spinBox_art")->value(), position);
+        QCOMPARE(desk.text("lineEdit_bz"), QString(ShopFixture::lampe.bezeichnung));
+        QCOMPARE(shownText(), shown);
+        QCOMPARE(desk.text("lineEdit_bs"), stock);
+        QCOMPARE(desk.label("label_vertr_closed"), QString(ended ? "Vertragsende:" : "Laufzeit:"));
+        QCOMPARE(enabledOf(desk.page, kEditWidgets + kReturnWidgets),
+            ended ? QStringList() : kEditWidgets + kReturnWidgets);
     }
 
     // The article's read fails while the clerk dials it (a table it needs is away for a
