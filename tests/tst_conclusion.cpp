@@ -772,8 +772,8 @@ private slots:
         {
             QSqlQuery reader(other.db());
             QVERIFY(reader.exec("BEGIN") && reader.exec("SELECT COUNT(*) FROM Vertrag"));
+            reader.finish(); // its transaction keeps the file read
             click(intake::button(page, qPrintable(button)));
-            reader.finish();
             QVERIFY(reader.exec("COMMIT"));
         }
         QCOMPARE(dialogLog().size(), 1);
