@@ -38,8 +38,13 @@ Kunden::~Kunden()
 void Kunden::refreshPage()
 {
     QSqlQuery query;
-    if (execOrWarn(query, QStringLiteral("SELECT MAX(ID) FROM Kunde"), this) && query.next())
-        ui->spinBox_KundeNr->setMaximum(query.value(0).toInt()); // NULL of an empty table: 0
+    if (execOrWarn(query, QStringLiteral("SELECT MAX(ID) FROM Kunde"), this) && query.next()) {
+        const int hoechste = query.value(0).toInt(); // NULL of an empty table: 0
+        // Finished first: a lower maximum shows another customer, whose read may fail with a
+        // box, and a read left stepping keeps other programs from writing while it is open.
+        query.finish();
+        ui->spinBox_KundeNr->setMaximum(hoechste);
+    }
     for (QLineEdit *edit : fields())
         edit->clear();
     {
@@ -118,12 +123,15 @@ void Kunden::remove()
     // Without an answer on the contracts nothing may be deleted.
     if (!execOrWarn(query, this) || !query.next())
         return;
-    if (query.value(0).toBool()) {
+    const bool vertraege = query.value(0).toBool();
+    const bool vorhanden = query.value(1).toBool();
+    query.finish();
+    if (vertraege) {
         Dialogs::critical(this, QStringLiteral("Fehler"),
             QStringLiteral("Kunde kann nicht gelöscht werden,\nweil Verträge bestehen!"));
         return;
     }
-    if (!query.value(1).toBool()) {
+    if (!vorhanden) {
         Dialogs::information(this, kInformation, kKeinKunde);
         refreshPage();
         return;

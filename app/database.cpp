@@ -251,6 +251,23 @@ bool defaultConnectionInTransaction()
     return handle && !sqlite3_get_autocommit(handle);
 }
 
+QString steppingStatement()
+{
+    // One of another thread, which only a test opens, is not handed out: Qt says so and it
+    // is skipped.
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        sqlite3 *handle = handleOf(QSqlDatabase::database(name, false));
+        if (!handle)
+            continue;
+        for (sqlite3_stmt *stmt = sqlite3_next_stmt(handle, nullptr); stmt;
+             stmt = sqlite3_next_stmt(handle, stmt)) {
+            if (sqlite3_stmt_busy(stmt))
+                return QString::fromUtf8(sqlite3_sql(stmt)).simplified();
+        }
+    }
+    return QString();
+}
+
 static bool g_upgradeDue = false;
 
 bool upgradeDue()

@@ -60,6 +60,11 @@ void fixDatabasePath();
 // was begun): it then holds locks that may keep other programs out.
 bool defaultConnectionInTransaction();
 
+// The text of a statement still stepping on any open connection of this thread (stepped, and
+// neither at its end, nor finished, nor reset): it holds the file's shared lock, so another
+// program cannot write. Empty when none is.
+QString steppingStatement();
+
 // Opens (or reopens) Qt's default connection on databasePath().
 QSqlDatabase openDatabase();
 

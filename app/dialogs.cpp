@@ -74,7 +74,12 @@ void record(Kind kind, const QString &title, const QString &text, const QVariant
     const bool inTransaction = defaultConnectionInTransaction();
     if (inTransaction)
         noteOpenTransaction(kind, title);
-    g_records.append({ kind, title, text, WaitCursor::active(), inTransaction });
+    const QString stepping = steppingStatement();
+    if (!stepping.isEmpty())
+        qWarning().noquote() << QStringLiteral("Dialog bei laufender Abfrage: %1|%2 (%3)")
+                                    .arg(kindName(kind), title, stepping);
+    g_records.append(
+        { kind, title, text, WaitCursor::active(), inTransaction, !stepping.isEmpty() });
     if (g_echo)
         qInfo().noquote() << QStringLiteral("Dialog: %1|%2|%3").arg(kindName(kind), title, text);
     g_lastCall = call;

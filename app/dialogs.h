@@ -40,6 +40,9 @@ struct Record
     // Shown while the default connection was inside a transaction: a fault, as an open box
     // would keep every other program out of the database.
     bool transactionOpen = false;
+    // Shown while a read of any connection was still stepping: a fault for the same reason, as
+    // the read holds the file's shared lock until it is finished.
+    bool statementStepping = false;
 };
 
 // No box opens while the program holds a transaction. An information, warning or critical box
@@ -47,7 +50,9 @@ struct Record
 // soon as the transaction has ended (Transaction's commit and rollback call showHeld(); for one
 // begun otherwise, the next turn of the event loop after its end or the next dialog does). A
 // question or an input or file dialog needs its answer at once and cannot be held: it is shown
-// all the same and, in test mode, reported as a warning and marked in its record.
+// all the same and, in test mode, reported as a warning and marked in its record. So is any
+// box or dialog shown while a read still steps: finish the query (or copy its values and
+// finish it) before asking or telling.
 QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);

@@ -103,6 +103,9 @@ bool Anlieferung::findCustomer(const QStringList &fields, std::optional<int> &ku
     if (!query.next())
         return true;
     const int id = query.value(0).toInt();
+    // Finished before asking: a read left stepping would keep other programs from writing
+    // for as long as the question is open.
+    query.finish();
     if (Dialogs::question(this, kWarnung,
             QStringLiteral("Der eingegebene Kunde existiert bereits,\n"
                            "soll mit dem angelegten Kunden fortgesetzt werden?"),

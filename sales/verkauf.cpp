@@ -205,6 +205,7 @@ void Verkauf::refresh(bool resetCounter, const QString &booked)
     QSqlQuery query;
     if (execOrWarn(query, QStringLiteral("SELECT MAX(ID) FROM Vertrag;"), this) && query.next()) {
         const int last = query.value(0).toInt();
+        query.finish(); // not left stepping under the boxes of the reads below
         ui->labelVertr->setText(QStringLiteral("Letzter Vertrag: ") + QString::number(last));
         ui->spinBoxVertrag->setMaximum(last);
         qDebug() << last;

@@ -292,7 +292,9 @@ void Velarix::enterBackup()
             query, QStringLiteral("SELECT Wert FROM Systemdaten WHERE Name = 'PfadBackup';"), this);
         if (read && query.next())
             ui->swBackup->pfadBackup = query.value(0).toString();
-        ui->swBackup->refreshPage(read || !isLockError(query.lastError()));
+        const bool readable = read || !isLockError(query.lastError());
+        query.finish(); // not left stepping under the boxes of the page's entry
+        ui->swBackup->refreshPage(readable);
     }
     // The backup page copies and replaces the database file: no connection may hold it.
     db.close();

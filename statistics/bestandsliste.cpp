@@ -37,23 +37,21 @@ int ganzzahl(const QVariant &value)
     return int(value.toLongLong());
 }
 
-QHash<qint64, int> summen(
-    const QString &statement, const QString &stichtag, QWidget *parent, bool *ok)
+// A failure is left in error: the caller shows it once its own read no longer steps.
+QHash<qint64, int> summen(const QString &statement, const QString &stichtag, QSqlError *error)
 {
     QHash<qint64, int> stueck;
     QSqlQuery query;
     query.setForwardOnly(true);
-    if (!execOrWarn(query, statement, { stichtag }, parent)) {
-        *ok = false;
+    query.prepare(statement);
+    query.addBindValue(stichtag);
+    if (!execQuietly(query, error))
         return stueck;
-    }
     while (query.next())
         stueck.insert(query.value(0).toLongLong(), ganzzahl(query.value(1)));
     // A read that breaks off ends the loop as the last row does.
-    if (query.lastError().isValid()) {
-        showSqlError(query.lastError(), parent);
-        *ok = false;
-    }
+    if (query.lastError().isValid())
+        *error = query.lastError();
     return stueck;
 }
 
@@ -120,7 +118,6 @@ bool artikelLesen(QSqlQuery &query, const QHash<qint64, int> &verkauft,
 InventurListe bestandsliste(
     const QDateTime &stichtag, QWidget *parent, QHash<qint64, double> *ankaufPreise, bool *ok)
 {
-    bool summenOk = true;
     InventurListe liste;
     liste.inventurDatum = stichtag;
     const QString t = stichtag.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -130,11 +127,22 @@ InventurListe bestandsliste(
     QSqlQuery query;
     query.setForwardOnly(true);
     const bool artikelOk = execOrWarn(query, kArtikel, { t }, parent);
-    const QHash<qint64, int> verkauft = summen(kVerkauft, t, parent, &summenOk);
-    const QHash<qint64, int> zurueck = summen(kZurueck, t, parent, &summenOk);
+    QSqlError verkauftFehler, zurueckFehler;
+    const QHash<qint64, int> verkauft = summen(kVerkauft, t, &verkauftFehler);
+    const QHash<qint64, int> zurueck = summen(kZurueck, t, &zurueckFehler);
+    const bool summenOk = !verkauftFehler.isValid() && !zurueckFehler.isValid();
     if (ok)
         *ok = artikelOk && summenOk;
-    if (!artikelOk)
+    if (!summenOk) {
+        // Without the sums the rows make no stock: they are not read, and the article
+        // statement no longer steps while the boxes are open.
+        query.finish();
+        for (const QSqlError &fehler : { verkauftFehler, zurueckFehler }) {
+            if (fehler.isValid())
+                showSqlError(fehler, parent);
+        }
+    }
+    if (!artikelOk || !summenOk)
         return liste;
 
     // Room for every article there is, so the table never grows while the rows come in.

@@ -1,5 +1,6 @@
 #include "support/intakedriver.h"
 #include "support/printhelpers.h"
+#include "support/sqlitetool.h"
 #include "support/testsupport.h"
 
 #include "app/database.h"
@@ -287,6 +288,49 @@ private slots:
                 QVERIFY(dir.printedFiles().isEmpty());
             }
         }
+    }
+
+    // While the question about a stored customer, or the refusal after it, is open, another
+    // program can write: the search has finished its read before it asks.
+    void anotherProgramWritesWhileTheCustomerQuestionIsOpen_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("boxes");
+        const QString ask = "Question|Warnung|Der eingegebene Kunde existiert bereits,\n"
+                            "soll mit dem angelegten Kunden fortgesetzt werden?";
+        const QString refuse = "Critical|Fehler|Kunden können nicht doppelt angelegt werden!\n"
+                               "Bitte ändern Sie die Kundendaten.";
+        QTest::newRow("yes") << int(QMessageBox::Yes) << QStringList({ ask });
+        QTest::newRow("no") << int(QMessageBox::No) << QStringList({ ask, refuse });
+    }
+    void anotherProgramWritesWhileTheCustomerQuestionIsOpen()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, boxes);
+        TestWorkdir dir;
+        TestWorkdir::setPrinters();
+        TestWorkdir::exec("INSERT INTO Kunde (ID, Name, Vorname, Telefon, PLZ, Ort, Strasse) "
+                          "VALUES (7, 'Meier', 'Anna', '', '', '', '')");
+        Anlieferung page;
+        QVERIFY(enter(page));
+        typeCustomer(page, "Meier", "Anna");
+        addArticle(page, "Stuhl", 1, "5");
+        SqliteTool other(dir.path("db.sqlite"));
+        QStringList written; // the boxes open while the other program wrote
+        Dialogs::setRecordHook([&](const Dialogs::Record &r) {
+            if (other.run("INSERT INTO Systemdaten (Name, Wert) VALUES ('Anderes', 'Programm');"))
+                written << QString("%1|%2|%3").arg(Dialogs::kindName(r.kind), r.title, r.text);
+        });
+        Dialogs::setNextAnswer(answer);
+        click(intake::button(page, "pushButtonVertrAbsch"));
+        Dialogs::setRecordHook({});
+        QCOMPARE(dialogLog(), boxes);
+        QCOMPARE(written, boxes);
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Systemdaten WHERE Name = 'Anderes'"),
+            QVariant(int(boxes.size())));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Vertrag WHERE Kunde = 7").toInt(),
+            answer == QMessageBox::Yes ? 1 : 0);
+        QCOMPARE(TestWorkdir::rowCount("Kunde"), 1);
     }
 
     void customerChosenByNumber()
@@ -728,8 +772,8 @@ private slots:
         {
             QSqlQuery reader(other.db());
             QVERIFY(reader.exec("BEGIN") && reader.exec("SELECT COUNT(*) FROM Vertrag"));
+            reader.finish(); // its transaction keeps the file read
             click(intake::button(page, qPrintable(button)));
-            reader.finish();
             QVERIFY(reader.exec("COMMIT"));
         }
         QCOMPARE(dialogLog().size(), 1);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 class TestDatabase : public QObject
 {
@@ -373,6 +374,63 @@ private slots:
         const QList<Dialogs::Record> records = Dialogs::takeRecords();
         QCOMPARE(records.size(), 1);
         QVERIFY(records.at(0).transactionOpen);
+    }
+
+    // A read stepped and neither at its end nor finished holds the file's shared lock: a box
+    // shown meanwhile, on whichever connection the read runs, is reported. Judged when the box
+    // shows: one held until the transaction's end counts only if the read still steps then.
+    void boxUnderSteppingStatementIsReported_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("after"); // what becomes of the read before the box
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("reported");
+        for (const char *connection : { "default", "own" }) {
+            const QString c = QString::fromLatin1(connection);
+            QTest::addRow("%s, stepping", connection) << c << QString() << false << true;
+            QTest::addRow("%s, finished", connection) << c << QString("finish") << false << false;
+            QTest::addRow("%s, read to its end", connection)
+                << c << QString("end") << false << false;
+        }
+        QTest::newRow("held, stepping when shown")
+            << QString("default") << QString() << true << true;
+        QTest::newRow("held, finished before shown")
+            << QString("default") << QString("finish") << true << false;
+    }
+    void boxUnderSteppingStatementIsReported()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, after);
+        QFETCH(bool, held);
+        QFETCH(bool, reported);
+        TestWorkdir dir;
+        TestWorkdir::exec("INSERT INTO Kunde (Name) VALUES ('Erster'), ('Zweiter')");
+        std::optional<ScopedConnection> own;
+        if (connection == "own")
+            own.emplace(QStringLiteral("eigene"), dir.path("db.sqlite"));
+        QSqlQuery read(own ? own->db() : QSqlDatabase::database());
+        Transaction transaction(nullptr);
+        if (held)
+            QVERIFY(transaction.begin());
+        QVERIFY(read.exec("SELECT Name FROM Kunde ORDER BY ID"));
+        QVERIFY(read.next());
+        if (held) // asked for now, shown at the transaction's end
+            Dialogs::information(nullptr, "Hinweis", "Gelesen");
+        if (after == "finish")
+            read.finish();
+        while (after == "end" && read.next()) { }
+        if (reported)
+            QTest::ignoreMessage(QtWarningMsg,
+                "Dialog bei laufender Abfrage: Information|Hinweis (SELECT Name FROM Kunde "
+                "ORDER BY ID)");
+        if (held)
+            QVERIFY(transaction.commit());
+        else
+            Dialogs::information(nullptr, "Hinweis", "Gelesen");
+        const QList<Dialogs::Record> records = Dialogs::takeRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.at(0).statementStepping, reported);
+        QVERIFY(!records.at(0).transactionOpen);
     }
 
     // Another program reads while the commit wants to write: by the time its box is up, the

@@ -1,5 +1,6 @@
 #include "support/pagehelpers.h"
 #include "support/shopfixture.h"
+#include "support/sqlitetool.h"
 #include "support/windowdriver.h"
 
 #include <QLineEdit>
@@ -220,6 +221,45 @@ private slots:
         QCOMPARE(p.number()->value(), refreshed ? 1 : number);
         if (!refreshed)
             QCOMPARE(p.fields(), shown);
+    }
+
+    // While a box of the deletion is open, another program can write: the page has finished
+    // its read before it asks or tells.
+    void anotherProgramWritesWhileTheDeletionsBoxIsOpen_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("the question")
+            << 4 << "Question|Warnung|Wollen Sie den Kunden wirklich löschen?";
+        QTest::newRow("contracts exist")
+            << int(ShopFixture::kundeMuster)
+            << "Critical|Fehler|Kunde kann nicht gelöscht werden,\nweil Verträge bestehen!";
+        QTest::newRow("no customer of that number")
+            << 3 << "Information|Information|Kunde existiert nicht.";
+    }
+    void anotherProgramWritesWhileTheDeletionsBoxIsOpen()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, box);
+        Page p;
+        addCustomers();
+        QVERIFY(p.enter());
+        p.show(number);
+        SqliteTool other(p.dir.path("db.sqlite"));
+        QStringList written; // the boxes open while the other program wrote
+        Dialogs::setRecordHook([&](const Dialogs::Record &r) {
+            if (other.run("INSERT INTO Systemdaten (Name, Wert) VALUES ('Anderes', 'Programm');"))
+                written << QString("%1|%2|%3").arg(Dialogs::kindName(r.kind), r.title, r.text);
+        });
+        p.press("pushButton_remove"); // the question's default: No
+        Dialogs::setRecordHook({});
+        QCOMPARE(dialogLog(), QStringList(box));
+        QCOMPARE(written, QStringList(box));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Systemdaten WHERE Name = 'Anderes'"),
+            QVariant(1));
+        QCOMPARE(
+            TestWorkdir::scalar("SELECT group_concat(ID) FROM (SELECT ID FROM Kunde ORDER BY ID)"),
+            QVariant("1,2,4,5"));
     }
 
     // A customer that cannot be read is not "Kunde existiert nicht.", and nothing can be

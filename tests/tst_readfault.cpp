@@ -8,7 +8,8 @@
 //   - the database is as before the action or as after the run without a fault;
 //   - every file written is one the run without a fault wrote, the same;
 //   - a box that reports success only with the database as after the run without a fault;
-//   - no box while a transaction is open, and none left open at the end.
+//   - no box while a transaction is open, and none left open at the end;
+//   - no box while a read of any connection still steps (it holds the file's shared lock).
 // Every violation is listed with the action, k, the failing statement and what was wrong.
 
 #include "support/printhelpers.h"
@@ -160,6 +161,7 @@ struct Outcome
     QStringList printed;
     QList<Dialogs::Record> boxes;
     QStringList boxesUnderTransaction;
+    QStringList boxesUnderStatement;
     bool leftOpen = false;
     int statements = 0;
     QStringList texts;
@@ -567,6 +569,8 @@ class TestReadFault : public QObject
         Dialogs::setRecordHook([&](const Dialogs::Record &box) {
             if (ReadFault::transactionOpen())
                 o.boxesUnderTransaction << boxText(box);
+            if (box.statementStepping)
+                o.boxesUnderStatement << boxText(box);
             QVariant answer = knownPassword(box);
             if (!answer.isValid() && action.answer)
                 answer = action.answer(box);
@@ -638,6 +642,8 @@ class TestReadFault : public QObject
                              .arg(boxText(box));
         for (const QString &box : run.boxesUnderTransaction)
             found << QStringLiteral("a box while a transaction is open: %1").arg(box);
+        for (const QString &box : run.boxesUnderStatement)
+            found << QStringLiteral("a box while a statement is stepping: %1").arg(box);
         if (run.leftOpen)
             found << QStringLiteral("a transaction left open after the action");
         return found;

@@ -25,9 +25,35 @@ static void copyFolder(const QString &from, const QString &to)
         QFile::copy(source.filePath(name), QDir(to).filePath(name));
 }
 
+// A box shown while a read still steps fails the test function that shows it, unless the test
+// expects that warning (QTest::ignoreMessage). QtTest forgets its failOnWarning patterns after
+// every function, so the pattern is set just before QtTest's own handler sees the warning.
+static QtMessageHandler s_beforeSteppingCheck = nullptr;
+
+static void failOnSteppingBox(
+    QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static const QString prefix = QStringLiteral("Dialog bei laufender Abfrage: ");
+    if (type == QtWarningMsg && message.startsWith(prefix))
+        QTest::failOnWarning(
+            QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+    if (s_beforeSteppingCheck)
+        s_beforeSteppingCheck(type, context, message);
+}
+
+// Once QtTest's handler is in place, which the first working folder of a test program meets.
+static void installSteppingCheck()
+{
+    static bool installed = false;
+    if (!installed)
+        s_beforeSteppingCheck = qInstallMessageHandler(failOnSteppingBox);
+    installed = true;
+}
+
 TestWorkdir::TestWorkdir(bool createSchema)
     : m_previous(QDir::currentPath())
 {
+    installSteppingCheck();
     QDir::setCurrent(m_dir.path());
     const QString src = QStringLiteral(VELARIX_SOURCE_DIR);
     copyFolder(QDir(src).filePath("Templates"), path("Templates"));
