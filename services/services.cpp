@@ -227,6 +227,8 @@ void Services::refreshPage()
     } else {
         ui->labelVertr->clear(); // not the number of an earlier visit
     }
+    // A lower maximum shows another contract, whose read may end in a box.
+    query.finish();
     ui->spinBox_vertr->setMaximum(int(qMin<qint64>(last, std::numeric_limits<int>::max())));
 }
 
