@@ -409,16 +409,22 @@ bool Einstellungen::rulesAcceptable()
 
 void Einstellungen::save()
 {
+    if (storeShown())
+        emit openMenu();
+}
+
+bool Einstellungen::storeShown()
+{
     if (!loaded) {
         Dialogs::warning(this, QStringLiteral("Fehler"),
             QStringLiteral("Die Einstellungen konnten nicht gelesen werden.\n"
                            "Es wurde nichts gespeichert."));
-        return;
+        return false;
     }
     if (!rulesAcceptable() || !store())
-        return; // the page keeps what was typed, for another try
+        return false; // the page keeps what was typed, for another try
     saved = true;
-    emit openMenu();
+    return true;
 }
 
 // The text a widget stores: spin boxes without their suffix, the printer's name.
@@ -524,17 +530,21 @@ bool Einstellungen::storeRules()
 
 void Einstellungen::openMenuSlot()
 {
+    if (mayLeave())
+        emit openMenu();
+}
+
+bool Einstellungen::mayLeave()
+{
     // A page that could not read the settings has nothing of its own to save.
     if (!saved && loaded
         && Dialogs::question(this, QStringLiteral("Speichern"),
                QStringLiteral("Haben Sie Änderungen vorgenommen und wollen Sie speichern?"),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-            == QMessageBox::Yes) {
-        save(); // it leaves for the menu itself
-        return;
-    }
+            == QMessageBox::Yes)
+        return storeShown();
     saved = true;
-    emit openMenu();
+    return true;
 }
 
 // A cancelled dialog leaves the field as it was.

@@ -19,6 +19,10 @@ public:
     // The page entry; false when a setting or the rules could not be read (shown): the page
     // then has nothing to show, and saves nothing.
     bool refreshPage();
+    // The one question of every way out that does not go through save(): whether the page may
+    // be left. Unless saved, it asks whether to save; Yes saves first, and a save that fails
+    // keeps the page.
+    bool mayLeave();
 
 signals:
     void openMenu();
@@ -41,6 +45,8 @@ private:
     bool loadSettings();
     bool loadRules(bool *complete);
     bool rulesAcceptable();
+    // Everything shown stored, or nothing (said why): then the page may be left unasked.
+    bool storeShown();
     bool store();
     bool storeRules();
     bool updateRange(int row);

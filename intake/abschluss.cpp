@@ -271,7 +271,8 @@ void Anlieferung::conclude(bool barkauf)
         for (const QString &name : qAsConst(unavailable))
             text += QStringLiteral("Der Drucker %1 ist nicht verfügbar!\n").arg(name);
         const QString stored = storedNote(vertrag.vertragNr)
-            + QStringLiteral("Unter „Services“ können Sie ihn und seine Etiketten erneut drucken.");
+            + QStringLiteral("Unter „Drucken Ändern Exportieren“ können Sie ihn und seine "
+                             "Etiketten erneut drucken.");
         if (unavailable.isEmpty())
             Dialogs::warning(this, kWarnung, stored);
         else
@@ -289,7 +290,7 @@ void Anlieferung::conclude(bool barkauf)
         Dialogs::warning(this, kWarnung,
             storedNote(vertrag.vertragNr)
                 + QStringLiteral("Ob er exportiert werden soll, konnte nicht gelesen werden; "
-                                 "unter „Services“ können Sie ihn exportieren."));
+                                 "unter „Drucken Ändern Exportieren“ können Sie ihn exportieren."));
     else if (!folder.isEmpty())
         exportVertrag(vertrag.vertragNr, folder);
 }

@@ -132,7 +132,6 @@ void Anlieferung::refreshPage()
     ui->textEditBeschreibung->clear();
     kunden.clearList();
     resettingPage = false;
-    ui->lineEditSearch->setFocus();
 
     // The number the conclusion will store, deleted contracts' numbers included.
     // Shown only: the conclusion stores and prints the number the database gives.
@@ -149,6 +148,8 @@ void Anlieferung::refreshPage()
     ui->pushButton_einkauf->setEnabled(false);
     loadKunden();
     artikel.clear();
+    // Last: unchecking "Preis ändern" above hands the focus to the purchase price.
+    ui->lineEditSearch->setFocus();
 }
 
 // ---- customers ------------------------------------------------------------------------

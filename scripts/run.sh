@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares the working folder (default: run/ in the checkout)
-# and starts the program there; under Xvfb when there is no display.
+# Installs what is missing, builds the program (not the tests and benchmarks), prepares the
+# working folder (default: run/ in the checkout) and starts the program there; under Xvfb when
+# there is no display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$root/run}
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" velarix
 mkdir -p "$work/Templates"
 # Only missing templates: a shop's edited template stays as it is.
 for template in "$root"/Templates/*.html; do

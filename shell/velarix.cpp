@@ -86,10 +86,16 @@ private:
     QWidget *m_window;
 };
 
-// Whether the page shown may be left: one that holds unsaved work asks first.
+// Whether the page shown may be left: one that holds unsaved work asks its own question first,
+// the same one its caption asks.
 bool pageMayBeLeft(Ui_Velarix *ui)
 {
-    return ui->stackedWidget->currentWidget() != ui->swArrive || ui->swArrive->mayLeave();
+    QWidget *shown = ui->stackedWidget->currentWidget();
+    if (shown == ui->swArrive)
+        return ui->swArrive->mayLeave();
+    if (shown == ui->swSettings)
+        return ui->swSettings->mayLeave();
+    return true;
 }
 
 } // namespace

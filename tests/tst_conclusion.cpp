@@ -1,5 +1,6 @@
 #include "support/intakedriver.h"
 #include "support/printhelpers.h"
+#include "support/readfault.h"
 #include "support/sqlitetool.h"
 #include "support/testsupport.h"
 
@@ -532,8 +533,8 @@ private slots:
             QStringList({ "Critical|Fehler|Bitte einen Vertragsdrucker auswählen!",
                 "Critical|Fehler|Bitte einen Etikettendrucker auswählen!",
                 "Warning|Warnung|Der Vertrag 1 ist gespeichert: bitte nicht noch einmal "
-                "eingeben.\nUnter „Services“ können Sie ihn und seine Etiketten erneut "
-                "drucken." }));
+                "eingeben.\nUnter „Drucken Ändern Exportieren“ können Sie ihn und seine "
+                "Etiketten erneut drucken." }));
         QVERIFY(dir.printedFiles().isEmpty());
         QCOMPARE(TestWorkdir::rowCount("Vertrag"), 1);
         QCOMPARE(TestWorkdir::rowCount("Artikel"), 1);
@@ -571,8 +572,40 @@ private slots:
         QCOMPARE(dialogLog(),
             QStringList("Critical|Fehler|Der Drucker Abgebaut ist nicht verfügbar!\n\n"
                         "Der Vertrag 7 ist gespeichert: bitte nicht noch einmal eingeben.\n"
-                        "Unter „Services“ können Sie ihn und seine Etiketten erneut drucken."));
+                        "Unter „Drucken Ändern Exportieren“ können Sie ihn und seine Etiketten "
+                        "erneut drucken."));
         QCOMPARE(::kinds(dir.printedFiles()), kinds);
+    }
+
+    // The export's folder that cannot be read after the commit (its read is the conclusion's
+    // last statement): the contract is stored, and the box names the menu entry where it can
+    // be exported, as the menu shows it.
+    void unreadExportFolderNamesTheMenuEntry()
+    {
+        int statements = 0;
+        for (const bool fault : { false, true }) {
+            TestWorkdir dir;
+            TestWorkdir::setPrinters();
+            Anlieferung page;
+            QVERIFY(enter(page));
+            typeCustomer(page, "Meier", "Anna");
+            addArticle(page, "Tisch", 1, "20");
+            ReadFault::arm(statements); // first counted, then its last statement fails
+            click(button(page, "pushButtonVertrAbsch"));
+            ReadFault::disarm();
+            QCOMPARE(TestWorkdir::rowCount("Artikel"), 1);
+            if (!fault) {
+                QCOMPARE(dialogLog(), QStringList());
+                statements = ReadFault::count();
+                continue;
+            }
+            QVERIFY(ReadFault::struck());
+            QCOMPARE(dialogLog(),
+                QStringList("Warning|Warnung|Der Vertrag 1 ist gespeichert: bitte nicht noch "
+                            "einmal eingeben.\nOb er exportiert werden soll, konnte nicht "
+                            "gelesen werden; unter „Drucken Ändern Exportieren“ können Sie ihn "
+                            "exportieren."));
+        }
     }
 
     // The fee stored and printed is the one for every article of the contract, also when the

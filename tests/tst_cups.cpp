@@ -218,8 +218,8 @@ private slots:
         // The contract is stored all the same, and the clerk is told so.
         QCOMPARE(log.at(1),
             QString("Warning|Warnung|Der Vertrag %1 ist gespeichert: bitte nicht noch einmal "
-                    "eingeben.\nUnter „Services“ können Sie ihn und seine Etiketten erneut "
-                    "drucken.")
+                    "eingeben.\nUnter „Drucken Ändern Exportieren“ können Sie ihn und seine "
+                    "Etiketten erneut drucken.")
                 .arg(nr));
         const QString reason = log.at(0).mid(box.size());
         QVERIFY2(reason.contains(queue), qPrintable(reason)); // CUPS's words name the queue

@@ -96,6 +96,49 @@ private slots:
         QCOMPARE(dialogLog(), QStringList());
     }
 
+    // The entry ends in "Suchen" whatever the last visit left checked: with "Preis ändern" still
+    // checked (the last article came in through the conclusion's question with a typed sale
+    // price, or the page was left while typing one), the next customer's name typed at once
+    // lands in the search, and its "a" is a letter, not the write-off page.
+    void entryFocusesTheSearchWhateverWasLeftChecked_data()
+    {
+        QTest::addColumn<bool>("concluded");
+        QTest::newRow("after the conclusion's question") << true;
+        QTest::newRow("left with Esc") << false;
+    }
+    void entryFocusesTheSearchWhateverWasLeftChecked()
+    {
+        QFETCH(bool, concluded);
+        Shell s;
+        TestWorkdir::setPrinters();
+        QVERIFY(s.start());
+        QVERIFY(s.enter(Qt::Key_1, "swArrive"));
+        Anlieferung &page = *s.page<Anlieferung>("swArrive");
+        type(edit(page, "lineEditNA"), "Meier");
+        type(edit(page, "lineEditVNA"), "Anna");
+        if (concluded)
+            addArticle(page, "Tisch", 1, "20");
+        // The last article typed with its own sale price, not confirmed.
+        type(edit(page, "lineEditBZ"), "Lampe");
+        type(spin(page, "spinBoxME"), "1");
+        type(money(page, "doubleSpinBoxEk"), "3");
+        click(button(page, "pushButtonVk"));
+        type(money(page, "doubleSpinBoxVk"), "9");
+        if (concluded) {
+            Dialogs::setNextAnswer(QMessageBox::Yes);
+            click(button(page, "pushButtonVertrAbsch"));
+            QCOMPARE(TestWorkdir::rowCount("Artikel"), 2);
+        }
+        QVERIFY(button(page, "pushButtonVk")->isChecked());
+        QVERIFY(s.enter(Qt::Key_1, "swArrive"));
+
+        QCOMPARE(QApplication::focusWidget(), edit(page, "lineEditSearch"));
+        QTest::keyClicks(static_cast<QWidget *>(nullptr), "Lindenstra");
+        QCOMPARE(s.page(), QString("swArrive"));
+        QCOMPARE(edit(page, "lineEditSearch")->text(), QString("Lindenstra"));
+        QCOMPARE(money(page, "doubleSpinBoxEk")->value(), 0.0);
+    }
+
     void pageEntryWithoutContractTable()
     {
         TestWorkdir dir;

@@ -99,51 +99,64 @@ private slots:
     }
 
     // Tab walks each page along its tab order and leaves every table and list on the way;
-    // Shift+Tab walks back. The arrows move inside a table. Not here: the intake and services
-    // pages, whose description fields keep a typed Tab as text (the intake page's walk is in
-    // its form test).
+    // Shift+Tab walks back. The arrows move inside a table. Where the chain is whole, it names
+    // every field and button of the page in reading order, and Tab reaches nothing else. Not
+    // here: the intake and services pages, whose description fields keep a typed Tab as text
+    // (the intake page's walk is in its form test).
     void tabWalksThePage_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("gated");
         QTest::addColumn<QStringList>("typed"); // "field=text", typed before the walk
+        QTest::addColumn<bool>("whole");
         QTest::addColumn<QStringList>("chain");
-        const QStringList sale = { "lineEditBarcode", "spinBoxVertrag", "spinBoxArtikel",
-            "spinBoxAnzahl", "pushButton", "tableWidgetVerkauf", "pushButtonLoeschen" };
-        QTest::newRow("sale") << int(Qt::Key_3) << "swSell" << false << QStringList() << sale;
+        const QStringList sale
+            = { "toolButtonImport", "lineEditBarcode", "spinBoxVertrag", "spinBoxArtikel",
+                  "doubleSpinBoxPreis", "spinBoxAnzahl", "pushButton", "pushButtonNextImage",
+                  "pushButtonImageDialog", "tableWidgetVerkauf", "pushButtonLoeschen" };
+        const QStringList article = { "spinBoxVertrag=102", "spinBoxArtikel=1" };
+        QTest::newRow("sale") << int(Qt::Key_3) << "swSell" << false << QStringList() << true
+                              << sale;
+        // The picture buttons are enabled with an article.
+        QTest::newRow("sale, an article chosen")
+            << int(Qt::Key_3) << "swSell" << false << article << true << sale;
         QTest::newRow("write-off")
-            << int(Qt::Key_A) << "swAustragen" << false << QStringList() << sale;
+            << int(Qt::Key_A) << "swAustragen" << false << QStringList() << true << sale;
+        QTest::newRow("write-off, an article chosen")
+            << int(Qt::Key_A) << "swAustragen" << false << article << true << sale;
         QTest::newRow("payout") << int(Qt::Key_4) << "swSellout" << false
-                                << QStringList({ "lineEditSearch=e", "lineEditKNR=1" })
+                                << QStringList({ "lineEditSearch=e", "lineEditKNR=1" }) << true
                                 << QStringList({ "lineEditVertrag", "lineEditSearch", "lineEditKNR",
                                        "listWidget", "lineEditNA", "lineEditVNA", "lineEditTEL",
                                        "lineEditPLZ", "lineEditORT", "lineEditSTR", "tableWidget",
                                        "pushButtonPrint", "pushButtonDetail" });
         QTest::newRow("expired contracts")
-            << int(Qt::Key_8) << "swAbgelaufene" << true << QStringList()
+            << int(Qt::Key_8) << "swAbgelaufene" << true << QStringList() << true
             << QStringList({ "pushButtonPrint", "pushButton_beenden", "tableWidget" });
         QTest::newRow("cash purchases") << int(Qt::Key_7) << "swAnkauf" << true << QStringList()
-                                        << QStringList({ "tableWidget" });
+                                        << true << QStringList({ "tableWidget" });
         QTest::newRow("statistics")
-            << int(Qt::Key_9) << "swInventur" << true << QStringList()
+            << int(Qt::Key_9) << "swInventur" << true << QStringList() << false
             << QStringList({ "dateTimeEditAnfang", "dateTimeEditEnde", "pushButtonHeute",
                    "pushButtonGestern", "pushButtonVorgestern", "pushButtonCalculate",
                    "pushButtonPrintStat", "tableWidget", "tableWidget_2" });
-        QTest::newRow("settings") << int(Qt::Key_0) << "swSettings" << true << QStringList()
+        QTest::newRow("settings") << int(Qt::Key_0) << "swSettings" << true << QStringList() << true
                                   << QStringList({ "spinBoxVerkauf", "spinBox_laufz",
                                          "spinBox_standg", "spinBox_max_standg", "comboBoxVertrag",
-                                         "comboBoxEtikett", "lineEdit", "tableWidget",
-                                         "lineEdit_Mo", "lineEdit_Di", "lineEdit_Mi", "lineEdit_Do",
-                                         "lineEdit_Fr", "lineEdit_Sa", "lineEdit_beschr",
-                                         "lineEdit_mpw", "lineEdit_pw", "lineEdit_stadt",
-                                         "pushButton_save" });
+                                         "checkBoxPrintFormat", "comboBoxEtikett",
+                                         "spinBoxLabelSize", "lineEditExportPath",
+                                         "toolButtonExportPath", "lineEdit", "toolButton",
+                                         "tableWidget", "lineEdit_Mo", "lineEdit_Di", "lineEdit_Mi",
+                                         "lineEdit_Do", "lineEdit_Fr", "lineEdit_Sa",
+                                         "lineEdit_beschr", "lineEdit_mpw", "lineEdit_pw",
+                                         "lineEdit_stadt", "lineEdit_upload", "pushButton_save" });
         QTest::newRow("customers")
-            << int(Qt::Key_5) << "swKunden" << false << QStringList({ "spinBox_KundeNr=1" })
+            << int(Qt::Key_5) << "swKunden" << false << QStringList({ "spinBox_KundeNr=1" }) << true
             << QStringList({ "spinBox_KundeNr", "lineEdit_Name", "lineEdit_Vorname",
                    "lineEdit_Telefon", "lineEdit_PLZ", "lineEdit_Ort", "lineEdit_Str", "pushButton",
                    "pushButton_remove" });
-        QTest::newRow("backup") << int(Qt::Key_6) << "swBackup" << false << QStringList()
+        QTest::newRow("backup") << int(Qt::Key_6) << "swBackup" << false << QStringList() << false
                                 << QStringList(
                                        { "pushButtonSichern", "pushButtonWiederherstellen" });
     }
@@ -153,6 +166,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(bool, gated);
         QFETCH(QStringList, typed);
+        QFETCH(bool, whole);
         QFETCH(QStringList, chain);
         KeyboardShop s;
         QVERIFY(s.start());
@@ -194,7 +208,8 @@ private slots:
                 tabOnce(forward, &faults);
                 QWidget *now = focused();
                 arrived = now != at;
-                if ((arrived || (now == first && firstIsView)) && chain.contains(nameOf(now)))
+                const bool counts = whole ? onPage->isAncestorOf(now) : chain.contains(nameOf(now));
+                if ((arrived || (now == first && firstIsView)) && counts)
                     reached << nameOf(now);
                 at = now;
                 left = left || now != first;
@@ -268,7 +283,7 @@ private slots:
             for (const char *k = keys; *k; ++k)
                 QTest::keyClick(focused(), *k);
         };
-        s.field("swSettings", "lineEdit")->setFocus(Qt::TabFocusReason);
+        s.field("swSettings", "toolButton")->setFocus(Qt::TabFocusReason);
         QTest::keyClick(focused(), Qt::Key_Tab);
         QCOMPARE(focused(), static_cast<QWidget *>(table));
 
@@ -311,7 +326,7 @@ private slots:
         QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focused(), static_cast<QWidget *>(table));
         QTest::keyClick(table, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(nameOf(focused()), QString("lineEdit"));
+        QCOMPARE(nameOf(focused()), QString("toolButton"));
         QCOMPARE(table->currentRow(), 2);
         QCOMPARE(table->currentColumn(), 4);
     }

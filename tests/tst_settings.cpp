@@ -62,6 +62,21 @@ void storeRules(const QStringList &rules)
     }
 }
 
+// Clicks the cell, opens its editor with F2, replaces the text and confirms with Enter.
+void typeCell(QTableWidget *t, int row, int column, const QString &text)
+{
+    QTableWidgetItem *item = t->item(row, column);
+    t->scrollToItem(item);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(item).center());
+    QTest::keyClick(t->viewport(), Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY2(editor, "no cell editor");
+    type(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The table takes the editor's text in a queued call.
+    QTRY_VERIFY(QApplication::focusWidget() != editor);
+}
+
 // The page on its own, shown and active, entered as the menu enters it.
 struct SettingsPage
 {
@@ -74,20 +89,9 @@ struct SettingsPage
     QTableWidget *table() { return w<QTableWidget>("tableWidget"); }
     void save() { click(w<QPushButton>("pushButton_save")); }
 
-    // Clicks the cell, opens its editor with F2, replaces the text and confirms with Enter.
     void typeCell(int row, int column, const QString &text)
     {
-        QTableWidget *t = table();
-        QTableWidgetItem *item = t->item(row, column);
-        t->scrollToItem(item);
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(item).center());
-        QTest::keyClick(t->viewport(), Qt::Key_F2);
-        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        QVERIFY2(editor, "no cell editor");
-        type(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The table takes the editor's text in a queued call.
-        QTRY_VERIFY(QApplication::focusWidget() != editor);
+        ::typeCell(table(), row, column, text);
     }
     QStringList row(int r)
     {
@@ -682,25 +686,36 @@ private slots:
 
     // ---- leaving ------------------------------------------------------------------------
 
+    // Every way out that does not go through "Speichern" asks, whether or not anything was
+    // changed: Esc, the caption, the page keys "a" and "b" (from a widget that takes no
+    // letters), the window's close. Yes saves and goes where the clerk was going, No goes
+    // without saving; a save that is refused (a rule proposing negative prices) stays on the
+    // page with what was typed, and the next way out asks again.
     void leaving_data()
     {
-        QTest::addColumn<QString>("how"); // Esc, caption or button
+        QTest::addColumn<QString>("how"); // Esc, caption, a, b, close or button
         QTest::addColumn<int>("answer"); // the answer to the question, if one is asked
-        QTest::addColumn<bool>("asks");
-        QTest::addColumn<bool>("saves");
-        QTest::newRow("Esc, Yes") << "Esc" << int(QMessageBox::Yes) << true << true;
-        QTest::newRow("Esc, No") << "Esc" << int(QMessageBox::No) << true << false;
-        QTest::newRow("caption, Yes") << "caption" << int(QMessageBox::Yes) << true << true;
-        QTest::newRow("caption, No") << "caption" << int(QMessageBox::No) << true << false;
-        QTest::newRow("Speichern") << "button" << 0 << false << true;
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("goesTo"); // the page shown after; empty: the window closed
+        const int yes = QMessageBox::Yes, no = QMessageBox::No;
+        const QList<QPair<QString, QString>> ways = { { "Esc", "swMenu" }, { "caption", "swMenu" },
+            { "a", "swAustragen" }, { "b", "" }, { "close", "" } };
+        for (const auto &[how, goesTo] : ways) {
+            QTest::addRow("%s, Yes", qPrintable(how)) << how << yes << false << goesTo;
+            QTest::addRow("%s, No", qPrintable(how)) << how << no << false << goesTo;
+            QTest::addRow("%s, Yes, save refused", qPrintable(how)) << how << yes << true << goesTo;
+        }
+        QTest::newRow("Speichern") << "button" << 0 << false << "swMenu";
     }
     void leaving()
     {
         QFETCH(QString, how);
         QFETCH(int, answer);
-        QFETCH(bool, asks);
-        QFETCH(bool, saves);
+        QFETCH(bool, refused);
+        QFETCH(QString, goesTo);
+        QApplication::setQuitOnLastWindowClosed(false);
         Shell s;
+        TestWorkdir::setSetting("BackupDate", today()); // closing asks nothing else
         QVERIFY(s.start());
         auto *page = s.page<Einstellungen>("swSettings");
         QSignalSpy menu(page, &Einstellungen::openMenu);
@@ -711,32 +726,61 @@ private slots:
         Dialogs::takeRecords();
         const QStringList rulesBefore = storedRules();
         TestWorkdir::exec("UPDATE Verkaufspreis SET Einkaufspreis = 3 WHERE Einkaufspreis = 5");
+        const QStringList rulesMeanwhile = storedRules();
 
         type(child<QLineEdit>(*page, "lineEdit_stadt"), "Neustadt");
-        if (asks)
+        if (refused)
+            typeCell(child<QTableWidget>(*page, "tableWidget"), 0, 3, "-1");
+        // Away from the fields, which take the page keys as letters.
+        child<QCheckBox>(*page, "checkBoxPrintFormat")->setFocus(Qt::TabFocusReason);
+        const auto leave = [&] {
+            if (how == "Esc")
+                s.key("Esc");
+            else if (how == "caption")
+                QTest::mouseClick(child<MenuLabel>(*page, "label_16"), Qt::LeftButton);
+            else if (how == "a" || how == "b")
+                s.key(how);
+            else if (how == "close")
+                s.window->close();
+            else
+                click(child<QPushButton>(*page, "pushButton_save"));
+        };
+        const QString question
+            = "Question|Speichern|Haben Sie Änderungen vorgenommen und wollen Sie speichern?";
+        if (how != "button")
             Dialogs::setNextAnswer(answer);
-        if (how == "Esc")
-            s.key("Esc");
-        else if (how == "caption")
-            QTest::mouseClick(child<MenuLabel>(*page, "label_16"), Qt::LeftButton);
-        else
-            click(child<QPushButton>(*page, "pushButton_save"));
+        leave();
 
-        QCOMPARE(menu.count(), 1);
-        QCOMPARE(s.page(), QString("swMenu"));
-        QCOMPARE(dialogLog(),
-            asks ? QStringList(
-                "Question|Speichern|Haben Sie Änderungen vorgenommen und wollen Sie speichern?")
-                 : QStringList());
+        if (refused) {
+            QCOMPARE(dialogLog(),
+                QStringList({ question,
+                    "Warning|Fehler|Die Preisregel in Zeile 1 ergibt negative Verkaufspreise "
+                    "(0.00 € --1.00 €).\nEs wurde nichts gespeichert." }));
+            QVERIFY(s.window->isVisible());
+            QCOMPARE(s.page(), QString("swSettings"));
+            QCOMPARE(menu.count(), 0);
+            QCOMPARE(settingsTable().value("Stadt"), QString("Musterhausen"));
+            QCOMPARE(storedRules(), rulesMeanwhile);
+            // Still unsaved: the same way asks again, and No goes.
+            Dialogs::takeRecords();
+            Dialogs::setNextAnswer(QMessageBox::No);
+            leave();
+            answer = QMessageBox::No;
+        }
+        QCOMPARE(dialogLog(), how == "button" ? QStringList() : QStringList(question));
+        QCOMPARE(s.window->isVisible(), !goesTo.isEmpty());
+        if (!goesTo.isEmpty())
+            QCOMPARE(s.page(), goesTo);
+        QCOMPARE(menu.count(), goesTo == "swMenu" ? 1 : 0);
+        const bool saves = how == "button" || answer == QMessageBox::Yes;
         QCOMPARE(settingsTable().value("Stadt"), QString(saves ? "Neustadt" : "Musterhausen"));
         // Saving writes the rules as shown, which overrides the change made meanwhile.
-        QCOMPARE(storedRules() == rulesBefore, saves);
+        QCOMPARE(storedRules(), saves ? rulesBefore : rulesMeanwhile);
 
         // Once saved or answered, leaving again asks nothing.
         Dialogs::takeRecords();
         QMetaObject::invokeMethod(page, "openMenuSlot");
         QCOMPARE(dialogLog(), QStringList());
-        QCOMPARE(menu.count(), 2);
     }
 
     void entryOnAFreshDatabaseAsksOnlyForThePassword()
