@@ -473,6 +473,14 @@ const QList<Action> &actions()
                 return backupTarget(box);
             },
             "backup" },
+        // The master password, the backup first, then the five tables made anew, with the
+        // backup's date.
+        { "reset", { "CREATE TABLE Zurueckgegeben", "UPDATE Systemdaten SET Wert", "COMMIT" },
+            [](Run &r) {
+                if (r.w.enter(Qt::Key_6, "swBackup"))
+                    r.press("swBackup", "pushButton");
+            },
+            backupTarget, "backup" },
     };
     return list;
 }
