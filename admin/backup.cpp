@@ -253,14 +253,13 @@ void Backup::resetDb()
     }
     // The menu is shown by now and its connection open again; the tables are made on a
     // connection of their own.
-    Result result = ShopFile::reset();
+    const Result result = ShopFile::reset();
     if (result.done()) {
         Dialogs::information(
             this, QStringLiteral("Erfolg"), QStringLiteral("Daten wurden erfolgreich gelöscht."));
     } else {
-        if (result.status != Result::Status::Locked)
-            result.reason.clear(); // the debug output has it
-        showFailure(this, QStringLiteral("Daten wurden nicht vollständig gelöscht."), result);
+        // All or nothing: whatever failed, every table is as it was.
+        showFailure(this, QStringLiteral("Es wurden keine Daten gelöscht."), result);
     }
     emit openMenu();
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -457,28 +458,33 @@ Result reset()
 {
     ScopedConnection connection(QStringLiteral("234"));
     QSqlDatabase db = connection.db();
-    // The write lock first: another program's lock then costs one wait, not one per statement.
-    QSqlQuery begin(db);
-    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
-        qDebug() << begin.lastError().text();
-        return Result::of(begin.lastError());
+    {
+        // The write lock first: another program's lock then costs one wait, not one per
+        // statement.
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
+            qDebug() << begin.lastError().text();
+            return Result::of(begin.lastError());
+        }
     }
-    runDbScript(resetScriptDaten, db);
-    bool empty = tableCount(db, dataTables) == dataTables.size();
-    for (const QString &table : dataTables) {
-        if (!empty)
-            break;
-        QSqlQuery query(db);
-        empty = query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) && query.next()
-            && query.value(0).toLongLong() == 0;
-    }
-    // Counts only when the five tables exist again and are empty.
-    if (empty && db.commit())
+    // A table that is missing is simply made anew: only its drop would fail.
+    static const QRegularExpression drop(QStringLiteral("^\\s*DROP TABLE "));
+    QStringList statements = scriptStatements(resetScriptDaten);
+    for (QString &statement : statements)
+        statement.replace(drop, QStringLiteral("DROP TABLE IF EXISTS "));
+    // The first statement that fails ends the reset: SQLite may have rolled the transaction
+    // back with it, and the rest would then drop tables one by one, for good. The new tables
+    // take what the upgrade adds in the same transaction, and the backup made for the reset
+    // its date, should another program have kept that out: the shop is whole after a reset,
+    // whatever the return to the menu can write.
+    QSqlError error;
+    QStringList upgrade;
+    if (runStatements(statements, db, &error) && upgradeWrites(db, &upgrade, &error)
+        && runStatements(upgrade, db, &error) && writeBackupDate(db, &error)
+        && runStatements({ QStringLiteral("COMMIT;") }, db, &error))
         return {};
-    const QString reason = db.lastError().text();
-    qDebug() << reason;
-    db.rollback();
-    return Result::failed(reason);
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK;")); // fails where SQLite has rolled back
+    return Result::of(error);
 }
 
 void setCopyObserver(std::function<void(const QString &)> observer)

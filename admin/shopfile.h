@@ -52,7 +52,9 @@ bool masterPassword(const QSqlDatabase &db, QString *password, QSqlError *error)
 Result replace(
     const QString &source, const std::function<bool(const QString &password)> &accepted = nullptr);
 
-// Recreates the business tables empty, all or nothing.
+// Recreates the business tables empty, brought up to date, all or nothing: the first statement
+// that fails, or a refused begin, leaves every table as it was, and the reason is its error.
+// Run after the backup made for it, whose date it stores with the tables.
 Result reset();
 
 // Told the path of a backup's copy once it is written and carries its date, before it is

@@ -142,6 +142,30 @@ void runDbScript(const QString &script, QSqlDatabase db)
     }
 }
 
+QStringList scriptStatements(const QString &script)
+{
+    QStringList statements;
+    for (const QString &part : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!part.trimmed().isEmpty())
+            statements << part;
+    }
+    return statements;
+}
+
+bool runStatements(const QStringList &statements, QSqlDatabase db, QSqlError *error)
+{
+    for (const QString &statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement)) {
+            qDebug().noquote() << statement << query.lastError().text();
+            if (error)
+                *error = query.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 int tableCount(const QSqlDatabase &db, const QStringList &tables)
 {
     QStringList marks;
@@ -275,15 +299,12 @@ bool upgradeDue()
     return g_upgradeDue;
 }
 
-bool upgradeSchema(QSqlError *error)
+bool upgradeWrites(const QSqlDatabase &db, QStringList *writes, QSqlError *error)
 {
-    // Every return to the menu runs this: one read, and writes only for what is missing, so
-    // that under another program's lock the menu waits once and not once per statement.
-    QSqlQuery query;
+    QSqlQuery query(db);
     if (!query.exec(QStringLiteral(
             "SELECT 'index', lower(name) FROM sqlite_master WHERE type = 'index' "
             "UNION ALL SELECT 'column', lower(name) FROM pragma_table_info('Artikel')"))) {
-        g_upgradeDue = true;
         if (error)
             *error = query.lastError();
         return false;
@@ -297,25 +318,38 @@ bool upgradeSchema(QSqlError *error)
         return names.contains(QString::fromLatin1(name).toLower());
     };
 
-    QStringList writes;
+    writes->clear();
     for (const AddedColumn &added : kAddedColumns) {
         if (!present(columns, added.column))
-            writes << QStringLiteral("ALTER TABLE %1 ADD %2 %3;")
-                          .arg(QLatin1String(added.table), QLatin1String(added.column),
-                              QLatin1String(added.definition));
+            *writes << QStringLiteral("ALTER TABLE %1 ADD %2 %3;")
+                           .arg(QLatin1String(added.table), QLatin1String(added.column),
+                               QLatin1String(added.definition));
     }
     for (const char *name : kReplacedIndexes) {
         if (present(indexes, name))
-            writes << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name));
+            *writes << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name));
     }
     for (const Index &index : kIndexes) {
         if (!present(indexes, index.name))
-            writes << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
-                          .arg(QLatin1String(index.name), QLatin1String(index.definition));
+            *writes << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
+                           .arg(QLatin1String(index.name), QLatin1String(index.definition));
+    }
+    return true;
+}
+
+bool upgradeSchema(QSqlError *error)
+{
+    // Every return to the menu runs this: one read, and writes only for what is missing, so
+    // that under another program's lock the menu waits once and not once per statement.
+    QStringList writes;
+    if (!upgradeWrites(QSqlDatabase::database(), &writes, error)) {
+        g_upgradeDue = true;
+        return false;
     }
     g_upgradeDue = false;
     if (writes.isEmpty())
         return true;
+    QSqlQuery query;
     // The write lock first and once: a program that holds it costs one wait, not one per
     // statement. Refused, the menu still shows what it reads; the upgrade is due before the
     // next page reads. Inside a transaction of the caller's the writes are part of it.

@@ -21,6 +21,13 @@ extern const QString resetScriptSystem;
 // Runs a script, one ";"-separated part after the other; a part that fails is only logged.
 void runDbScript(const QString &script, QSqlDatabase db = QSqlDatabase::database());
 
+// A script's statements in order: its ";"-separated parts without the blank one after the last.
+QStringList scriptStatements(const QString &script);
+// Runs the statements in order and stops at the first that fails: false, with its error; none
+// after it runs. For work that stands whole or not at all, inside the caller's transaction: a
+// failed statement may already have rolled that back, and the rest must not run without it.
+bool runStatements(const QStringList &statements, QSqlDatabase db, QSqlError *error);
+
 // The five tables of the shop's business data (what the reset recreates), and all seven.
 extern const QStringList dataTables;
 extern const QStringList allTables;
@@ -39,6 +46,9 @@ QStringList missingColumns(const QSqlDatabase &db);
 // that another program's lock keeps out are left for later: true all the same, as what there
 // is can be read, with *error telling why.
 bool upgradeSchema(QSqlError *error = nullptr);
+// What the upgrade would write on db, from one read: false, with its error, when the read
+// fails. Inside a transaction, for tables made in it (the reset's).
+bool upgradeWrites(const QSqlDatabase &db, QStringList *writes, QSqlError *error);
 // Whether the last upgrade could not read or write all it had to: it is then due before a
 // page reads, which without the indexes may take minutes.
 bool upgradeDue();

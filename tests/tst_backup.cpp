@@ -489,8 +489,8 @@ private slots:
             << QStringList { "Text|MasterPasswort|Bitte geben Sie das MasterPasswort ein, um "
                              "fortzufahren:" }
                 + saved
-                + QStringList { "Critical|Fehler|Daten wurden nicht vollständig gelöscht.\n"
-                      + kLocked + "database is locked Unable to fetch row" };
+                + QStringList { "Critical|Fehler|Es wurden keine Daten gelöscht.\n" + kLocked
+                      + "database is locked Unable to fetch row" };
     }
     void writerKeepsTheDateOutOfTheLiveFile()
     {
@@ -1636,7 +1636,8 @@ private slots:
         QTest::addColumn<bool>("done");
         QTest::newRow("whole shop") << "" << true;
         QTest::newRow("a data table missing") << "DROP TABLE Zurueckgegeben" << true;
-        // The script cannot recreate the table: nothing of it may stay done.
+        // The script cannot recreate the table: nothing of it may stay done, and the box says
+        // why.
         QTest::newRow("a view in a table's place")
             << "CREATE VIEW Verkauf AS SELECT 1 AS x" << false;
     }
@@ -1655,7 +1656,9 @@ private slots:
         TestWorkdir::setSetting("BackupDate", today());
         TestWorkdir::exec("UPDATE Verkaufspreis SET Wert = 3 WHERE Einkaufspreis = 0");
         const QString settings = dump("Systemdaten"), rules = dump("Verkaufspreis");
-        const QString customers = dump("Kunde"), articles = dump("Artikel");
+        QStringList data;
+        for (const QString &table : dataTables)
+            data << dump(table);
 
         s.key("6");
         Dialogs::setNextAnswer("Chef");
@@ -1667,18 +1670,19 @@ private slots:
                           "fortzufahren:",
                 "SaveFile|Daten sichern|", "Information|Erfolg|Daten wurden erfolgreich gesichert.",
                 done ? "Information|Erfolg|Daten wurden erfolgreich gelöscht."
-                     : "Critical|Fehler|Daten wurden nicht vollständig gelöscht." }));
+                     : "Critical|Fehler|Es wurden keine Daten gelöscht.\nuse DROP VIEW to "
+                       "delete view Verkauf Unable to execute statement" }));
         QCOMPARE(s.page(), QString("swMenu"));
         QCOMPARE(dump("Systemdaten"), settings);
         QCOMPARE(dump("Verkaufspreis"), rules);
         if (!done) {
-            QCOMPARE(dump("Kunde"), customers);
-            QCOMPARE(dump("Artikel"), articles);
+            for (const QString &table : dataTables)
+                QCOMPARE(dump(table), data.takeFirst());
             return;
         }
         for (const char *table : { "Vertrag", "Artikel", "Kunde", "Verkauf", "Zurueckgegeben" })
             QCOMPARE(TestWorkdir::scalar(QString("SELECT COUNT(*) FROM ") + table), QVariant(0));
-        // The return to the menu brought back what the script's tables lack.
+        // The new tables carry what the script's lack.
         QVERIFY(TestWorkdir::scalar("SELECT COUNT(*) FROM pragma_table_info('Artikel') "
                                     "WHERE name = 'Beschreibung'")
                     .toInt()

@@ -10,6 +10,9 @@
 //   - a box that reports success only with the database as after the run without a fault;
 //   - no box while a transaction is open, and none left open at the end;
 //   - no box while a read of any connection still steps (it holds the file's shared lock).
+// The run without a fault must reach what its row names (its last write, or for an action that
+// writes nothing the last statement it needs): a row that stops short, at a question answered
+// No or at a refusal, would sweep nothing of its write and pass.
 // Every violation is listed with the action, k, the failing statement and what was wrong.
 
 #include "support/printhelpers.h"
@@ -215,6 +218,9 @@ using Answer = std::function<QVariant(const Dialogs::Record &)>;
 struct Action
 {
     const char *name;
+    // What the run without a fault reaches, in this order: a part of each statement's SQL, the
+    // last write and, inside a transaction, its COMMIT.
+    QStringList reaches;
     std::function<void(Run &)> keys;
     Answer answer = nullptr;
     // Another action whose state after it is a stage of this one (the restore's backup first).
@@ -225,6 +231,14 @@ QVariant yesTo(const Dialogs::Record &r, const char *question)
 {
     return r.kind == Dialogs::Kind::Question && r.text.contains(QString::fromUtf8(question))
         ? QVariant(int(QMessageBox::Yes))
+        : QVariant();
+}
+
+// Where the clerk saves a backup, the restore's and the reset's first.
+QVariant backupTarget(const Dialogs::Record &box)
+{
+    return box.kind == Dialogs::Kind::SaveFile
+        ? QVariant(QDir::current().filePath("out/sicherung.sqlite"))
         : QVariant();
 }
 
@@ -251,12 +265,12 @@ void services(Run &r, int vertrag, int position)
 }
 
 // A services action: the lamp (102/3), one field typed, its button.
-Action serviceChange(const char *name, const char *fieldName, const QString &text,
-    const char *button, int vertrag = ShopFixture::vertragLaufend,
+Action serviceChange(const char *name, const QStringList &reaches, const char *fieldName,
+    const QString &text, const char *button, int vertrag = ShopFixture::vertragLaufend,
     int position = ShopFixture::lampe.nr, Answer answer = nullptr)
 {
     const QByteArray f(fieldName ? fieldName : ""), b(button);
-    return { name,
+    return { name, reaches,
         [=](Run &r) {
             services(r, vertrag, position);
             if (!f.isEmpty())
@@ -295,22 +309,22 @@ const QList<Action> &actions()
 {
     enum { Auszahlen = 5, Vorbereiten = 6, Beenden = 7, AbgelaufenBeenden = 6 };
     static const QList<Action> list = {
-        { "sale",
+        { "sale", { "INSERT INTO Verkauf", "COMMIT" },
             [](Run &r) {
                 if (r.w.enter(Qt::Key_3, "swSell"))
                     sell(r, "swSell", ShopFixture::vertragLaufend, ShopFixture::lampe.nr, "12,50");
             } },
-        { "sale of a bought article",
+        { "sale of a bought article", { "INSERT INTO Verkauf", "COMMIT" },
             [](Run &r) {
                 if (r.w.enter(Qt::Key_3, "swSell"))
                     sell(r, "swSell", ShopFixture::vertragAnkauf, ShopFixture::jeans.nr);
             } },
-        { "write-off",
+        { "write-off", { "INSERT INTO Verkauf", "COMMIT" },
             [](Run &r) {
                 if (r.w.enter(Qt::Key_A, "swAustragen"))
-                    sell(r, "swAustragen", ShopFixture::vertragLaufend, ShopFixture::lampe.nr);
+                    sell(r, "swAustragen", ShopFixture::vertragBeendet, ShopFixture::wollschal.nr);
             } },
-        { "sale's deletion",
+        { "sale's deletion", { "DELETE FROM Verkauf", "COMMIT" },
             [](Run &r) {
                 if (!r.w.enter(Qt::Key_3, "swSell"))
                     return;
@@ -327,7 +341,7 @@ const QList<Action> &actions()
                 }
                 r.press("swSell", "pushButtonLoeschen");
             } },
-        { "journal import",
+        { "journal import", { "INSERT INTO Verkauf", "INSERT INTO Verkauf", "COMMIT" },
             [](Run &r) {
                 if (r.w.enter(Qt::Key_3, "swSell"))
                     r.press("swSell", "toolButtonImport");
@@ -337,46 +351,60 @@ const QList<Action> &actions()
                     ? QVariant(QDir::current().filePath(QLatin1String(kJournal)))
                     : QVariant();
             } },
-        { "intake and conclusion", [](Run &r) { intake(r, "pushButtonVertrAbsch"); } },
-        { "cash purchase", [](Run &r) { intake(r, "pushButton_einkauf"); } },
-        serviceChange("services: price", "doubleSpinBoxVk", "30", "pushButtonChangePrice"),
-        serviceChange("services: quantity", "spinBox_lm", "4", "pushButtonChangeStock"),
-        serviceChange("services: name", "lineEdit_bz", "Stehlampe", "pushButton_bz"),
-        serviceChange("services: description", "textEditBeschreibung", "Messing, poliert",
-            "pushButtonBeschreibung"),
-        serviceChange("services: EAN", "lineEditEAN", "4012345678901", "pushButtonEAN"),
-        serviceChange("services: category", "spinBoxKategorie", "5", "pushButtonKategorie"),
-        serviceChange(
-            "services: pictures", "lineEditImages", "/bilder/lampe.png", "pushButtonImages"),
-        serviceChange("services: return", "spinBox_given_back", "1", "pushButton_given_back"),
-        serviceChange("services: reprint", nullptr, QString(), "pushButton_print",
-            ShopFixture::vertragLaufend, 1),
-        serviceChange("services: deletion", nullptr, QString(), "pushButtonDelete",
-            ShopFixture::vertragAnkauf, 1,
+        { "intake and conclusion", { "INSERT INTO Artikel", "INSERT INTO Artikel", "COMMIT" },
+            [](Run &r) { intake(r, "pushButtonVertrAbsch"); } },
+        { "cash purchase", { "INSERT INTO Artikel", "INSERT INTO Artikel", "COMMIT" },
+            [](Run &r) { intake(r, "pushButton_einkauf"); } },
+        serviceChange("services: price", { "UPDATE Artikel SET EinkaufsPreis" }, "doubleSpinBoxVk",
+            "30", "pushButtonChangePrice"),
+        serviceChange("services: quantity", { "UPDATE Artikel SET EinkaufsMenge" }, "spinBox_lm",
+            "4", "pushButtonChangeStock"),
+        serviceChange("services: name", { "UPDATE Artikel SET Bezeichnung" }, "lineEdit_bz",
+            "Stehlampe", "pushButton_bz"),
+        serviceChange("services: description", { "UPDATE Artikel SET Beschreibung" },
+            "textEditBeschreibung", "Messing, poliert", "pushButtonBeschreibung"),
+        serviceChange("services: EAN", { "UPDATE Artikel SET EAN" }, "lineEditEAN", "4012345678901",
+            "pushButtonEAN"),
+        serviceChange("services: category", { "UPDATE Artikel SET Kategorie" }, "spinBoxKategorie",
+            "5", "pushButtonKategorie"),
+        serviceChange("services: pictures", { "UPDATE Artikel SET Images" }, "lineEditImages",
+            "/bilder/lampe.png", "pushButtonImages"),
+        serviceChange("services: return", { "INSERT INTO Zurueckgegeben" }, "spinBox_given_back",
+            "1", "pushButton_given_back"),
+        // The contract's articles for the paper, then the printer's settings.
+        serviceChange("services: reprint",
+            { "FROM Artikel WHERE Vertrag = :0 ORDER BY ID", "FROM Systemdaten" }, nullptr,
+            QString(), "pushButton_print", ShopFixture::vertragLaufend, 1),
+        serviceChange("services: deletion", { "DELETE FROM Vertrag", "COMMIT" }, nullptr, QString(),
+            "pushButtonDelete", ShopFixture::vertragAnkauf, 1,
             [](const Dialogs::Record &box) { return yesTo(box, "Wollen Sie fortfahren"); }),
-        serviceChange("services: export", nullptr, QString(), "pushButtonExport",
-            ShopFixture::vertragLaufend, 1,
+        // The articles with their sales, for the file.
+        serviceChange("services: export", { "SUM(V.VerkaufsMenge" }, nullptr, QString(),
+            "pushButtonExport", ShopFixture::vertragLaufend, 1,
             [](const Dialogs::Record &box) {
                 return box.kind == Dialogs::Kind::SaveFile ? QVariant(QStringList {
                            QDir::current().filePath("out/vertrag.csv"), "Kassenexport (*.csv)" })
                                                            : QVariant();
             }),
-        { "payout", [](Run &r) { payout(r, Auszahlen); } },
-        { "payout, end prepared", [](Run &r) { payout(r, Vorbereiten); } },
-        { "payout, contract ended", [](Run &r) { payout(r, Beenden); } },
-        { "ending expired contracts",
+        { "payout", { "UPDATE Verkauf SET Auszahldatum", "COMMIT" },
+            [](Run &r) { payout(r, Auszahlen); } },
+        { "payout, end prepared", { "UPDATE Vertrag SET Vertragsende", "COMMIT" },
+            [](Run &r) { payout(r, Vorbereiten); } },
+        { "payout, contract ended", { "UPDATE Artikel SET EinkaufsPreis = 0", "COMMIT" },
+            [](Run &r) { payout(r, Beenden); } },
+        { "ending expired contracts", { "UPDATE Vertrag SET Vertragsende", "COMMIT" },
             [](Run &r) {
                 if (!r.w.enter(Qt::Key_8, "swAbgelaufene"))
                     return;
                 r.tick("swAbgelaufene", kExpired, AbgelaufenBeenden);
                 r.press("swAbgelaufene", "pushButton_beenden");
             } },
-        { "settings save",
+        { "settings save", { "INSERT INTO Verkaufspreis", "COMMIT" },
             [](Run &r) {
                 if (r.w.enter(Qt::Key_0, "swSettings"))
                     r.press("swSettings", "pushButton_save");
             } },
-        { "customer edit",
+        { "customer edit", { "UPDATE Kunde SET" },
             [](Run &r) {
                 if (!r.w.enter(Qt::Key_5, "swKunden"))
                     return;
@@ -386,7 +414,7 @@ const QList<Action> &actions()
                 r.press("swKunden", "pushButton");
             },
             [](const Dialogs::Record &box) { return yesTo(box, "Wollen Sie fortfahren"); } },
-        { "customer deletion",
+        { "customer deletion", { "DELETE FROM Kunde" },
             [](Run &r) {
                 if (!r.w.enter(Qt::Key_5, "swKunden"))
                     return;
@@ -394,7 +422,9 @@ const QList<Action> &actions()
                 r.press("swKunden", "pushButton_remove");
             },
             [](const Dialogs::Record &box) { return yesTo(box, "wirklich löschen"); } },
+        // The stock list, then the printer's settings for the two documents.
         { "statistics, stock list printed and exported",
+            { "SELECT count(*) FROM Artikel", "FROM Systemdaten" },
             [](Run &r) {
                 if (!r.w.enter(Qt::Key_9, "swInventur"))
                     return;
@@ -407,7 +437,8 @@ const QList<Action> &actions()
                     ? QVariant(QDir::current().filePath("out/bestand.csv"))
                     : QVariant();
             } },
-        { "upload",
+        // The stock list, then the master password and the server it is sent with.
+        { "upload", { "SELECT count(*) FROM Artikel", "FROM Systemdaten", "FROM Systemdaten" },
             [](Run &r) {
                 if (!r.w.toMenu())
                     return;
@@ -425,29 +456,33 @@ const QList<Action> &actions()
                     qWarning("the upload had no answer");
                 QTest::qWait(10);
             } },
-        { "backup",
+        // The copy checked, then the live file's date.
+        { "backup", { "PRAGMA quick_check", "UPDATE Systemdaten SET Wert" },
             [](Run &r) {
                 if (r.w.enter(Qt::Key_6, "swBackup"))
                     r.press("swBackup", "pushButtonSichern");
             },
-            [](const Dialogs::Record &box) {
-                return box.kind == Dialogs::Kind::SaveFile
-                    ? QVariant(QDir::current().filePath("out/sicherung.sqlite"))
-                    : QVariant();
-            } },
-        { "restore",
+            backupTarget },
+        // The live file's write lock, held until the chosen copy has taken its place.
+        { "restore", { "BEGIN IMMEDIATE" },
             [](Run &r) {
                 if (r.w.enter(Qt::Key_6, "swBackup"))
                     r.press("swBackup", "pushButtonWiederherstellen");
             },
             [](const Dialogs::Record &box) {
-                if (box.kind == Dialogs::Kind::SaveFile)
-                    return QVariant(QDir::current().filePath("out/sicherung.sqlite"));
                 if (box.kind == Dialogs::Kind::OpenFile)
                     return QVariant(QDir::current().filePath(QLatin1String(kSource)));
-                return QVariant();
+                return backupTarget(box);
             },
             "backup" },
+        // The master password, the backup first, then the five tables made anew, with the
+        // backup's date.
+        { "reset", { "CREATE TABLE Zurueckgegeben", "UPDATE Systemdaten SET Wert", "COMMIT" },
+            [](Run &r) {
+                if (r.w.enter(Qt::Key_6, "swBackup"))
+                    r.press("swBackup", "pushButton");
+            },
+            backupTarget, "backup" },
     };
     return list;
 }
@@ -468,6 +503,17 @@ bool reportsSuccess(const Dialogs::Record &box)
 {
     return box.text.contains(QLatin1String("erfolgreich"), Qt::CaseInsensitive)
         || box.title.startsWith(QLatin1String("Erfolg"));
+}
+
+// The first of what a row names that the statements do not reach in its order; empty when
+// they reach all.
+QString notReached(const QStringList &reaches, const QStringList &statements)
+{
+    qsizetype next = 0;
+    for (const QString &sql : statements)
+        if (next < reaches.size() && sql.contains(reaches.at(next)))
+            ++next;
+    return reaches.value(next);
 }
 
 QString boxText(const Dialogs::Record &box)
@@ -669,6 +715,15 @@ class TestReadFault : public QObject
         };
         for (const QString &v : violations(reference, reference, action))
             report << QStringLiteral("%1 (no fault): %2").arg(action.name, v);
+        const QString missed = notReached(action.reaches, reference.texts);
+        if (action.reaches.isEmpty())
+            report << QStringLiteral("%1: names nothing it must reach").arg(action.name);
+        else if (!missed.isEmpty())
+            report << QStringLiteral("%1 (no fault): stops short of [%2] after %3 statements, "
+                                     "the last [%4]")
+                          .arg(action.name, missed)
+                          .arg(reference.statements)
+                          .arg(reference.texts.value(reference.statements - 1));
         if (again.db != reference.db || again.files != reference.files
             || again.printed != reference.printed || again.statements != reference.statements)
             report << QStringLiteral("%1: two runs without a fault differ (%2 and %3 statements; "
@@ -715,7 +770,7 @@ private slots:
     // The harness sees a page that takes a failed read for "none": the fault shows.
     void harnessCatchesAnUncheckedRead()
     {
-        const Action careless { "careless",
+        const Action careless { "careless", { "UPDATE Artikel SET EinkaufsMenge" },
             [](Run &) {
                 QSqlQuery read;
                 read.exec("SELECT COUNT(*) FROM Verkauf WHERE Artikel = 2");
@@ -730,6 +785,46 @@ private slots:
         QCOMPARE(report.size(), 1);
         QVERIFY2(report.first().contains("statement 1 of 2 [SELECT COUNT(*)")
                 && report.first().contains("neither as before"),
+            qPrintable(report.first()));
+    }
+
+    // A row that stops short of what it names fails: its question answered No, or a write
+    // named that the action never reaches.
+    void harnessCatchesARowThatStopsShort_data()
+    {
+        QTest::addColumn<QStringList>("reaches");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("missed");
+        const QStringList update { "UPDATE Artikel SET EinkaufsMenge" };
+        QTest::newRow("reaches its write") << update << true << QString();
+        QTest::newRow("question answered No") << update << false << update.first();
+        QTest::newRow("a commit never reached")
+            << QStringList { update.first(), "COMMIT" } << true << "COMMIT";
+    }
+    void harnessCatchesARowThatStopsShort()
+    {
+        QFETCH(QStringList, reaches);
+        QFETCH(bool, yes);
+        QFETCH(QString, missed);
+        const Action asking { "asking", reaches,
+            [](Run &r) {
+                if (Dialogs::question(r.w.window.get(), "Frage", "Menge wirklich ändern?")
+                    != QMessageBox::Yes)
+                    return;
+                QSqlQuery write;
+                write.exec("UPDATE Artikel SET EinkaufsMenge = 9 WHERE ID = 2");
+            },
+            [yes](const Dialogs::Record &box) {
+                return yes ? yesTo(box, "wirklich ändern") : QVariant();
+            } };
+        int runs = 0;
+        const QStringList report = sweep(asking, &runs);
+        if (missed.isEmpty()) {
+            QCOMPARE(report, QStringList());
+            return;
+        }
+        QCOMPARE(report.size(), 1);
+        QVERIFY2(report.first().contains(QStringLiteral("stops short of [%1]").arg(missed)),
             qPrintable(report.first()));
     }
 
