@@ -3,6 +3,7 @@
 #include "app/database.h"
 #include "app/livefile.h"
 #include "app/savefile.h"
+#include "app/shopclaim.h"
 #include "app/sql.h"
 
 #include <QDate>
@@ -11,9 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -128,16 +131,38 @@ Result walWrittenBack(const QSqlDatabase &db, bool *wal)
             .arg(shownPath(databasePath() + QStringLiteral("-wal"))));
 }
 
-// Whether the file's header says WAL: it begins as an SQLite file does, and its read and write
+// Whether a file's header says WAL: it begins as an SQLite file does, and its read and write
 // versions, bytes 18 and 19, are 2. A file without that beginning no program opens as SQLite.
+bool walHeader(const QByteArray &header)
+{
+    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"))
+        && (header.at(18) == 2 || header.at(19) == 2);
+}
+
+// The header of a file of our own that no connection holds.
 bool walInHeader(const QString &file)
 {
     QFile database(file);
-    if (!database.open(QIODevice::ReadOnly))
+    return database.open(QIODevice::ReadOnly) && walHeader(database.read(20));
+}
+
+// The header of the connection's database, read through SQLite's own descriptor of it: POSIX
+// locks belong to the process, and a descriptor of ours, once closed, would drop the lock the
+// connection holds.
+bool walInHeader(const QSqlDatabase &db)
+{
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return false;
-    const QByteArray header = database.read(20);
-    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"))
-        && (header.at(18) == 2 || header.at(19) == 2);
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(*static_cast<sqlite3 *const *>(handle.constData()), "main",
+            SQLITE_FCNTL_FILE_POINTER, &file)
+            != SQLITE_OK
+        || !file || !file->pMethods)
+        return false;
+    QByteArray header(20, '\0');
+    return file->pMethods->xRead(file, header.data(), int(header.size()), 0) == SQLITE_OK
+        && walHeader(header);
 }
 
 // A copy of a file in WAL mode would open in WAL mode too and leave -wal and -shm files
@@ -321,7 +346,8 @@ Result replaceLive(const QString &candidate)
     // did before it, between our two statements, keeps the file. So does a file whose header
     // still says WAL, whatever kept it there.
     Result result;
-    if (walInHeader(live)) {
+    QString unclaimed;
+    if (walInHeader(writer.db())) {
         if (leaving.isValid()) {
             result = Result::failed(QStringLiteral("Die Datenbank ist im WAL-Modus und konnte "
                                                    "nicht daraus geholt werden: ein anderes "
@@ -331,6 +357,11 @@ Result replaceLive(const QString &candidate)
             result = { Status::Locked,
                 QStringLiteral("Ein anderes Programm hat die Datenbank im WAL-Modus geöffnet.") };
         }
+    } else if (ShopClaim::claimAlso(candidate, &unclaimed) != ShopClaim::Outcome::Claimed) {
+        // The live name never leads to a file that a second copy could take.
+        result = Result::failed(
+            QStringLiteral("Die Datei %1 kann nicht für dieses Programm gesperrt werden:\n%2")
+                .arg(shownPath(candidate), unclaimed));
     } else {
         replacing.emplace();
         result = removeLeftovers(live);
@@ -343,6 +374,8 @@ Result replaceLive(const QString &candidate)
         if (result.done() && !syncFolderOf(live, &unsynced))
             qDebug().noquote() << unsynced; // replaced all the same; only a power cut undoes it
     }
+    // The new file is the shop's now, or its claim goes with it.
+    ShopClaim::follow(live);
     take.exec(QStringLiteral("ROLLBACK;"));
     return result;
 }

@@ -514,8 +514,11 @@ QSqlDatabase openDatabase()
     }
     if (!db.isOpen() && db.open()) {
         leaveWal(db);
-        // Created by this open, or put in place by a restore: this copy's file now.
-        ShopClaim::follow(databasePath());
+        // Put in place by a restore or by another program: this copy's file now.
+        QString unclaimed;
+        if (ShopClaim::follow(databasePath(), &unclaimed) != ShopClaim::Outcome::Claimed)
+            qWarning().noquote() << "Die Datenbank ist nicht für dieses Programm gesperrt:"
+                                 << databasePath() << unclaimed;
     }
     return db;
 }
@@ -665,7 +668,10 @@ bool openDatabaseChecked(QString *reason)
         *reason = probe.lastError().text();
         return false;
     }
-    ShopClaim::follow(databasePath()); // a new file exists from the first read on
+    // Another file put in the name's place since the start's claim is claimed too, or not
+    // opened.
+    if (ShopClaim::follow(databasePath(), reason) != ShopClaim::Outcome::Claimed)
+        return false;
     return true;
 }
 

@@ -111,30 +111,43 @@ QString refusedAsLive(const QString &path)
 
 bool openUserFile(const QString &path, QFile &file, QString *reason)
 {
+    const QByteArray name = QFile::encodeName(path);
+    const auto refusal = [&path](const struct stat &info) {
+        if (!S_ISREG(info.st_mode))
+            return QStringLiteral("Die Datei %1 ist keine gewöhnliche Datei.")
+                .arg(QDir::toNativeSeparators(path));
+        if (liveFileByIdentity(info) != LiveFile::No)
+            return QStringLiteral("Die Datei %1 gehört zur Datenbank des Programms.")
+                .arg(QDir::toNativeSeparators(path));
+        return QString();
+    };
+    // Judged before it is opened as well: closing a descriptor of the live file would drop the
+    // locks the program's connections hold on it (POSIX locks belong to the process).
+    struct stat info;
+    QString refused = ::stat(name.constData(), &info) == 0 ? refusal(info) : QString();
+    if (!refused.isEmpty()) {
+        if (reason)
+            *reason = refused;
+        return false;
+    }
     // Without O_NONBLOCK opening a pipe waits for its writer; what was opened is then judged,
     // not what the name showed a moment before.
-    const int fd
-        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (reason)
             *reason = systemReason(errno);
         return false;
     }
-    struct stat info;
-    QString refused;
-    if (::fstat(fd, &info) != 0)
-        refused = systemReason(errno);
-    else if (!S_ISREG(info.st_mode))
-        refused = QStringLiteral("Die Datei %1 ist keine gewöhnliche Datei.")
-                      .arg(QDir::toNativeSeparators(path));
-    else if (liveFileByIdentity(info) != LiveFile::No)
-        refused = QStringLiteral("Die Datei %1 gehört zur Datenbank des Programms.")
-                      .arg(QDir::toNativeSeparators(path));
+    const bool known = ::fstat(fd, &info) == 0;
+    refused = known ? refusal(info) : systemReason(errno);
     if (refused.isEmpty() && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return true;
     if (refused.isEmpty())
         refused = file.errorString();
-    ::close(fd);
+    // Put in the name's place between the look and the open: the descriptor stays open, so
+    // that the program's locks on the database stay too.
+    if (known && liveFileByIdentity(info) == LiveFile::No)
+        ::close(fd);
     if (reason)
         *reason = refused;
     return false;

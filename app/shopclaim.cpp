@@ -1,151 +1,349 @@
 #include "app/shopclaim.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
-#include <memory>
-
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace ShopClaim {
 namespace {
 
+// The byte of the database file the claim locks: far from SQLite's own lock bytes (from 1 GiB
+// on), so that neither ever waits for the other, and below 2 GiB, which every lock manager
+// takes. A lock is no write: the file stays as it is, however short.
+constexpr off_t kClaimByte = 0x7fff0000;
+
 struct Identity
 {
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool valid = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
 };
 
-Identity identityOf(const QString &path)
+struct Held
 {
-    struct stat info;
+    int fd = -1;
     Identity identity;
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-        identity.device = quint64(info.st_dev);
-        identity.inode = quint64(info.st_ino);
-        identity.valid = true;
-    }
+};
+
+struct State
+{
+    bool active = false; // this process holds a shop
+    Held live; // the claim on the shop's file
+    int folder = -1; // the claim on its folder, -1 where the folder cannot be locked
+    std::vector<Held> ahead; // files claimed before a rename onto the shop's name
+    // Descriptors of files no longer claimed, open until nothing else of ours has the file
+    // open: POSIX locks belong to the process, and closing any descriptor of a file drops
+    // those SQLite holds on it through a connection.
+    std::vector<Held> unused;
+};
+State g_state;
+
+Identity identityOf(const struct stat &info)
+{
+    Identity identity;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
     return identity;
 }
 
-QString lockPath(const QString &kind, const Identity &identity, const QString &suffix = QString())
+const QString kTaken = QStringLiteral("Das Programm läuft bereits mit dieser Datenbank.");
+
+struct flock claimRange(short type)
 {
-    return QDir(QDir::tempPath())
-        .filePath(QStringLiteral("velarix-%1-%2-%3%4.lock")
-                      .arg(kind)
-                      .arg(identity.device)
-                      .arg(identity.inode)
-                      .arg(suffix));
+    struct flock range;
+    std::memset(&range, 0, sizeof range);
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = kClaimByte;
+    range.l_len = 1;
+    return range;
 }
 
-// The file's folder (through every link) and its name there.
-Identity folderOf(const QString &databaseFile, QString *name)
+// In German first, the system's own words below.
+QString whyNot(int error)
 {
-    const QFileInfo file(databaseFile);
-    const QFileInfo resolved(file.exists() ? file.canonicalFilePath() : file.absoluteFilePath());
-    *name = resolved.fileName();
-    return identityOf(resolved.absolutePath());
-}
-
-struct Claims
-{
-    std::unique_ptr<QLockFile> folder;
-    std::unique_ptr<QLockFile> file;
-    Identity fileIdentity;
-};
-// Let go when the process ends normally; a killed one's claims are recognised as stale.
-std::unique_ptr<Claims> g_claims;
-
-Outcome take(const QString &path, std::unique_ptr<QLockFile> *lock)
-{
-    auto candidate = std::make_unique<QLockFile>(path);
-    // Held as long as its process lives, however long that is; a dead one's is stale.
-    candidate->setStaleLockTime(0);
-    if (candidate->tryLock(0)) {
-        *lock = std::move(candidate);
-        return Outcome::Claimed;
+    const QString system = QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return QStringLiteral("Das Programm darf die Datei nicht beschreiben.\n") + system;
+    case ENOLCK:
+    case EINVAL:
+    case EOPNOTSUPP:
+    case ENOSYS:
+        return QStringLiteral("Das Dateisystem, auf dem sie liegt, kann sie nicht sperren.\n")
+            + system;
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Das Programm hat zu viele Dateien geöffnet.\n") + system;
+    default:
+        return system;
     }
-    if (candidate->error() == QLockFile::LockFailedError)
+}
+
+// A name that leads nowhere a file could be: SQLite's open tells that in its own words.
+bool noFileThere(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == EISDIR || error == ELOOP
+        || error == ENAMETOOLONG || error == ENXIO;
+}
+
+// Whether another descriptor of this process has the file open (a connection's, or one SQLite
+// keeps for it). Not knowing counts as yes.
+bool openElsewhere(const Held &held)
+{
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return true;
+    bool found = false;
+    while (const dirent *entry = ::readdir(fds)) {
+        char *end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == held.fd || fd == ::dirfd(fds))
+            continue;
+        struct stat info;
+        if (::fstat(int(fd), &info) == 0 && identityOf(info) == held.identity) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return found;
+}
+
+void closeUnused()
+{
+    auto &unused = g_state.unused;
+    for (auto it = unused.begin(); it != unused.end();) {
+        if (openElsewhere(*it)) {
+            ++it;
+        } else {
+            ::close(it->fd);
+            it = unused.erase(it);
+        }
+    }
+}
+
+// A descriptor given up: its lock at once, the descriptor itself once that is safe.
+void letGo(const Held &held)
+{
+    if (held.fd < 0)
+        return;
+    struct flock range = claimRange(F_UNLCK);
+    ::fcntl(held.fd, F_OFD_SETLK, &range);
+    g_state.unused.push_back(held);
+}
+
+// A descriptor of its own on the database file at path, for the claim's lock.
+Outcome openFile(const QString &path, bool create, Held *held, QString *reason)
+{
+    const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        if (reason)
+            *reason = whyNot(error);
+        return noFileThere(error) ? Outcome::NoFile : Outcome::Unavailable;
+    }
+    struct stat info;
+    const bool known = ::fstat(fd, &info) == 0;
+    // A pipe or a device would hold SQLite's first read for ever.
+    if (!known || !S_ISREG(info.st_mode)) {
+        if (reason)
+            *reason = known ? QStringLiteral("Sie ist keine gewöhnliche Datei.") : whyNot(errno);
+        ::close(fd); // no database file: no connection holds locks on it
+        return Outcome::Unavailable;
+    }
+    held->fd = fd;
+    held->identity = identityOf(info);
+    return Outcome::Claimed;
+}
+
+// Locks the claim's byte on the descriptor, kept open for as long as the claim lasts. The
+// lock belongs to the open file description, not to the process: SQLite's descriptors of the
+// file come and go without touching it, and it never meets SQLite's locks in this process.
+Outcome lock(const Held &held, QString *reason)
+{
+    struct flock range = claimRange(F_WRLCK);
+    if (::fcntl(held.fd, F_OFD_SETLK, &range) == 0)
+        return Outcome::Claimed;
+    const int error = errno;
+    g_state.unused.push_back(held);
+    closeUnused();
+    if (error == EAGAIN || error == EACCES) {
+        if (reason)
+            *reason = kTaken;
         return Outcome::Taken;
-    qWarning().noquote() << "Kein Anspruch auf die Datenbank möglich:" << path;
+    }
+    if (reason)
+        *reason = whyNot(error);
     return Outcome::Unavailable;
 }
 
-Outcome claimFile(const QString &databaseFile)
+Outcome take(const QString &path, bool create, Held *held, QString *reason)
 {
-    const Identity now = identityOf(databaseFile);
-    if (!now.valid
-        || (g_claims->fileIdentity.valid && g_claims->fileIdentity.device == now.device
-            && g_claims->fileIdentity.inode == now.inode))
-        return Outcome::Claimed; // no file yet: the folder's claim covers it
-    // The replaced file's claim goes: its inode may soon be another file's.
-    g_claims->file.reset();
-    g_claims->fileIdentity = Identity();
-    const Outcome outcome = take(lockPath(QStringLiteral("file"), now), &g_claims->file);
+    Held opened;
+    Outcome outcome = openFile(path, create, &opened, reason);
     if (outcome == Outcome::Claimed)
-        g_claims->fileIdentity = now;
+        outcome = lock(opened, reason);
+    if (outcome == Outcome::Claimed)
+        *held = opened;
     return outcome;
 }
 
-// The claim on the folder and the file's name in it, empty when the folder is not there.
-QString folderLockPath(const QString &databaseFile)
+// The folder of the file (the one a link at the name leads to), locked as a whole: a file
+// another program puts in the shop's place is the shop's all the same. -1 where the folder
+// cannot be locked (not readable, a file system without such locks): the file's claim alone
+// holds then.
+int takeFolder(const QString &databaseFile, Outcome *outcome)
 {
-    QString name;
-    const Identity folder = folderOf(databaseFile, &name);
-    if (!folder.valid)
-        return QString();
-    const QString suffix = QLatin1Char('-')
-        + QString::fromLatin1(
-            QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
-    return lockPath(QStringLiteral("folder"), folder, suffix);
+    *outcome = Outcome::Claimed;
+    const QFileInfo file(QFileInfo(databaseFile).canonicalFilePath());
+    const int fd = ::open(
+        QFile::encodeName(file.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    if (errno == EWOULDBLOCK)
+        *outcome = Outcome::Taken;
+    ::close(fd);
+    return -1;
 }
 
 } // namespace
 
-Outcome claim(const QString &databaseFile)
+Outcome claim(const QString &databaseFile, QString *reason)
 {
-    const QString folderLock = folderLockPath(databaseFile);
-    if (folderLock.isEmpty())
-        return Outcome::Unavailable; // the open reports the missing folder
-    auto claims = std::make_unique<Claims>();
-    const Outcome outcome = take(folderLock, &claims->folder);
+    release(); // a test may play the running copy more than once
+    // Opened first, so that the folder is the one of the file a link at the name leads to; a
+    // missing file is made, so that two first starts meet on one.
+    Held file;
+    Outcome outcome = openFile(databaseFile, true, &file, reason);
     if (outcome != Outcome::Claimed)
         return outcome;
-    g_claims = std::move(claims);
-    // The same file through a hard link in another folder.
-    const Outcome file = claimFile(databaseFile);
-    if (file == Outcome::Taken)
-        g_claims.reset();
-    return file == Outcome::Taken ? Outcome::Taken : Outcome::Claimed;
+    // Always the folder before the file: two copies that start together cannot each take one.
+    const int folder = takeFolder(databaseFile, &outcome);
+    if (outcome == Outcome::Taken) {
+        if (reason)
+            *reason = kTaken;
+        g_state.unused.push_back(file);
+        closeUnused();
+        return outcome;
+    }
+    outcome = lock(file, reason);
+    if (outcome != Outcome::Claimed) {
+        if (folder >= 0)
+            ::close(folder);
+        return outcome;
+    }
+    g_state.active = true;
+    g_state.live = file;
+    g_state.folder = folder;
+    return Outcome::Claimed;
 }
 
-void follow(const QString &databaseFile)
+Outcome claimAlso(const QString &file, QString *reason)
 {
-    if (g_claims && claimFile(databaseFile) == Outcome::Taken)
-        qWarning().noquote() << "Die Datenbank wird schon von einem anderen Programm verwendet:"
-                             << databaseFile;
+    if (!g_state.active)
+        return Outcome::Claimed;
+    Held held;
+    const Outcome outcome = take(file, false, &held, reason);
+    if (outcome == Outcome::Claimed)
+        g_state.ahead.push_back(held);
+    return outcome;
 }
 
-qint64 holder(const QString &databaseFile)
+Outcome follow(const QString &databaseFile, QString *reason)
 {
-    const QString folderLock = folderLockPath(databaseFile);
-    if (folderLock.isEmpty())
-        return 0;
-    QLockFile lock(folderLock);
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
+    if (!g_state.active)
+        return Outcome::Claimed;
+    Outcome outcome = Outcome::Claimed;
+    struct stat info;
+    // No file there now: the claim stays on the last one until another takes the name.
+    if (::stat(QFile::encodeName(databaseFile).constData(), &info) == 0
+        && !(identityOf(info) == g_state.live.identity)) {
+        Held now;
+        for (auto it = g_state.ahead.begin(); it != g_state.ahead.end(); ++it) {
+            if (it->identity == identityOf(info)) {
+                now = *it;
+                g_state.ahead.erase(it);
+                break;
+            }
+        }
+        if (now.fd < 0)
+            outcome = take(databaseFile, false, &now, reason);
+        if (outcome == Outcome::Claimed) {
+            letGo(g_state.live);
+            g_state.live = now;
+        }
+    }
+    // Claimed ahead of a rename that did not happen.
+    for (const Held &held : g_state.ahead)
+        letGo(held);
+    g_state.ahead.clear();
+    closeUnused();
+    return outcome;
+}
+
+bool claimed(const QString &databaseFile)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(databaseFile).constData(), &info) != 0)
+        return false;
+    // A descriptor of ours that waits to be closed serves as well as a new one: asked again
+    // and again while a connection has the file open, they would pile up.
+    Held probe;
+    for (const Held &unused : g_state.unused) {
+        if (unused.identity == identityOf(info))
+            probe = unused;
+    }
+    if (probe.fd < 0) {
+        probe.fd = ::open(QFile::encodeName(databaseFile).constData(),
+            O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (probe.fd < 0 || ::fstat(probe.fd, &info) != 0) {
+            if (probe.fd >= 0)
+                ::close(probe.fd);
+            return false;
+        }
+        probe.identity = identityOf(info);
+        g_state.unused.push_back(probe);
+    }
+    // Another description's lock shows, even one of this process.
+    struct flock range = claimRange(F_WRLCK);
+    const bool held = ::fcntl(probe.fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+    closeUnused();
+    return held;
 }
 
 void release()
 {
-    g_claims.reset();
+    letGo(g_state.live);
+    for (const Held &held : g_state.ahead)
+        letGo(held);
+    if (g_state.folder >= 0)
+        ::close(g_state.folder); // no database in it: nothing of SQLite's is locked on it
+    g_state.live = Held();
+    g_state.ahead.clear();
+    g_state.folder = -1;
+    g_state.active = false;
+    closeUnused();
 }
 
 } // namespace ShopClaim

@@ -2,28 +2,42 @@
 
 #include <QString>
 
-// One copy of the program per shop. A copy claims its database file by the file's identity
-// (device and inode), whatever path leads to it, and by the identity of its folder, which a
-// restore does not change; another copy that finds either claimed leaves the shop alone. The
-// claims are lock files in the temporary folder that name the process holding them, so that a
-// copy that was killed or crashed leaves no claim behind that counts.
+// One copy of the program per shop. A copy claims the shop by locks the kernel holds for it as
+// long as the process lives and drops on any end of it (a kill, a crash, a logout): one on a
+// byte of the database file itself, which every copy that reaches the file sees, whatever
+// path, user, temporary folder or mount leads it there, and one on the file's folder, which a
+// replaced file does not change. Nothing is written for the claim, so nothing left behind
+// counts.
 namespace ShopClaim {
 
 enum class Outcome {
     Claimed,
-    Taken, // another living copy holds the shop
-    Unavailable // no claim could be made (no temporary folder): the copy works unguarded
+    Taken, // another copy holds the shop
+    Unavailable, // no claim can be made on the file (read-only, no locks there): the reason says
+                 // why, and the shop is not opened
+    NoFile, // no file at the path, nor can one be made there (its folder is missing, a folder
+            // has its name): the database's open says why
 };
 
-// Claims the shop whose database is the given file, for the life of the process.
-Outcome claim(const QString &databaseFile);
+// Claims the shop whose database is the given file, for the life of the process; a missing
+// file is created empty, so that two first starts meet on one file. *reason, when given, says
+// why for Unavailable.
+Outcome claim(const QString &databaseFile, QString *reason = nullptr);
 
-// Claims the file as it is now too, and lets go of the file it replaced: after the first start
-// created it, or a restore put another file in its place. Nothing without a claim.
-void follow(const QString &databaseFile);
+// Claims a file that is about to be renamed onto the shop's database (a restore's checked
+// copy) before the rename, so that the name never leads to a file without a claim. follow()
+// then makes it the shop's, or lets go of it when the rename did not happen. Claimed and
+// nothing done while the process holds no shop.
+Outcome claimAlso(const QString &file, QString *reason = nullptr);
 
-// The process that holds the shop of the given database file, 0 for none known.
-qint64 holder(const QString &databaseFile);
+// The shop's database file as it is now: put in place by a restore or by another program, it
+// is claimed as the shop's, and the claims of files that are not the shop's any more are let
+// go. Claimed and nothing done while the process holds no shop.
+Outcome follow(const QString &databaseFile, QString *reason = nullptr);
+
+// Whether a copy of the program (this process too) holds the claim on the given file. Opens
+// the file for a moment: for a process that is not in the middle of a transaction on it.
+bool claimed(const QString &databaseFile);
 
 // Lets go of the shop: when the window is gone, and for a test that played the running copy.
 void release();

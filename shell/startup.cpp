@@ -47,12 +47,34 @@ bool openDatabaseAtStart()
 
 bool claimShopAtStart()
 {
-    if (ShopClaim::claim(databasePath()) != ShopClaim::Outcome::Taken)
+    QString reason;
+    ShopClaim::Outcome outcome = ShopClaim::claim(databasePath(), &reason);
+    if (outcome == ShopClaim::Outcome::NoFile) {
+        // No file there, nor can one be made: the open tells why in SQLite's words. Should it
+        // open all the same, what it opened is claimed as any file is.
+        if (!openDatabaseAtStart())
+            return false;
+        outcome = ShopClaim::claim(databasePath(), &reason);
+    }
+    switch (outcome) {
+    case ShopClaim::Outcome::Claimed:
         return true;
-    // Two copies would each book on what their pages read before the other's last write.
-    Dialogs::critical(nullptr, QStringLiteral("Velarix"),
-        QStringLiteral("Das Programm läuft bereits mit dieser Datenbank:\n%1\n\n"
-                       "Bitte das schon geöffnete Fenster verwenden.")
-            .arg(QDir::toNativeSeparators(databasePath())));
+    case ShopClaim::Outcome::Taken:
+        // Two copies would each book on what their pages read before the other's last write.
+        Dialogs::critical(nullptr, QStringLiteral("Velarix"),
+            QStringLiteral("Das Programm läuft bereits mit dieser Datenbank:\n%1\n\n"
+                           "Bitte das schon geöffnete Fenster verwenden.")
+                .arg(QDir::toNativeSeparators(databasePath())));
+        return false;
+    case ShopClaim::Outcome::Unavailable:
+    case ShopClaim::Outcome::NoFile:
+        break;
+    }
+    // Unguarded, a second copy could open it beside this one.
+    Dialogs::critical(nullptr, QStringLiteral("Fehler"),
+        QStringLiteral("Die Datenbank %1 kann nicht für dieses Programm gesperrt werden:\n%2\n\n"
+                       "Ohne diese Sperre könnte ein zweites Programm zugleich mit ihr arbeiten; "
+                       "sie wird deshalb nicht geöffnet.")
+            .arg(QDir::toNativeSeparators(databasePath()), reason));
     return false;
 }

@@ -16,7 +16,8 @@ void answerDialogsUnderTest();
 
 // Claims the shop's database for this copy of the program before anything reads it. When
 // another copy already works on the same file (by its identity, whatever path leads to it),
-// one critical box says so and false: the program then ends with a non-zero exit code.
+// or no claim can be made on it (a file the user may not write), one critical box says so and
+// false: the program then ends with a non-zero exit code and the shop is not opened.
 bool claimShopAtStart();
 
 // Opens "db.sqlite" before the window is built. A file that is no database or cannot be

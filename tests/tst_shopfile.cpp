@@ -6,12 +6,17 @@
 
 #include "admin/shopfile.h"
 #include "app/database.h"
+#include "app/shopclaim.h"
+#include "app/sql.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <functional>
+#include <utility>
 
 using ShopFile::Result;
 using Status = ShopFile::Result::Status;
@@ -57,6 +62,30 @@ QString backupAt(const QString &path)
 QString customers()
 {
     return scalarIn(databasePath(), "SELECT group_concat(Name) FROM Kunde").toString();
+}
+
+// What the restore is asked between taking the live file's write lock and the rename: the
+// write hook marks that stretch.
+std::function<void()> g_betweenLockAndRename;
+
+void onWrite(bool begins)
+{
+    if (begins && g_betweenLockAndRename)
+        std::exchange(g_betweenLockAndRename, nullptr)();
+}
+
+// Descriptors of this process that lead to a file removed from its folder under that name.
+QStringList openRemoved(const QString &name)
+{
+    QStringList found;
+    const QDir fds("/proc/self/fd");
+    for (const QString &fd :
+        fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.endsWith(name + " (deleted)"))
+            found << target;
+    }
+    return found;
 }
 
 } // namespace
@@ -234,6 +263,67 @@ private slots:
         QCOMPARE(customers(), QString("Alt"));
         QCOMPARE(filesIn(wd.path()), files);
         openDatabase();
+    }
+
+    // Another program that writes between the restore's lock and its rename is refused: its
+    // row would go into the file the rename throws away. The restored shop holds the backup's.
+    void replaceKeepsItsLockUntilTheRename()
+    {
+        TestWorkdir wd;
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Alt', 'A')");
+        const QString backup = backupAt(wd.path("alt.sqlite"));
+        TestWorkdir::exec("UPDATE Kunde SET Name = 'Neu'");
+        QSqlDatabase::database().close();
+
+        bool asked = false;
+        bool written = true;
+        g_betweenLockAndRename = [&] {
+            asked = true;
+            SqliteTool other(databasePath());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("database is locked"));
+            written = other.run("INSERT INTO Kunde (Name, Vorname) VALUES ('Fremd', 'F');");
+        };
+        setWriteObserver(onWrite);
+        const Result result = ShopFile::replace(backup);
+        setWriteObserver(nullptr);
+        QVERIFY2(result.done(), qPrintable(result.reason));
+        QVERIFY(asked);
+        QVERIFY(!written);
+        QCOMPARE(customers(), QString("Alt"));
+        openDatabase();
+    }
+
+    // In a copy that holds the shop, the restore's new file is claimed before it takes the
+    // live name, so that a second copy never finds the name on a file free to take; the
+    // replaced file's descriptor goes once no connection has that file open.
+    void replacedFileIsClaimedBeforeTheRename()
+    {
+        TestWorkdir wd;
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Alt', 'A')");
+        const QString backup = backupAt(wd.path("alt.sqlite"));
+        const QString live = wd.path("db.sqlite");
+        QCOMPARE(ShopClaim::claim(live), ShopClaim::Outcome::Claimed);
+        QSqlDatabase::database().close();
+
+        QStringList claimedAhead;
+        QStringList unclaimedAhead;
+        g_betweenLockAndRename = [&] {
+            // The working copies beside the live file.
+            for (const QString &file : filesIn(wd.path()).filter(QRegularExpression("\\.tmp$")))
+                (ShopClaim::claimed(wd.path(file)) ? claimedAhead : unclaimedAhead) << file;
+        };
+        setWriteObserver(onWrite);
+        const Result result = ShopFile::replace(backup);
+        setWriteObserver(nullptr);
+        QVERIFY2(result.done(), qPrintable(result.reason));
+        QCOMPARE(claimedAhead.size(), 1);
+        QCOMPARE(unclaimedAhead, QStringList());
+        QVERIFY(ShopClaim::claimed(live));
+        openDatabase();
+        QCOMPARE(customers(), QString("Alt"));
+        QCOMPARE(openRemoved("db.sqlite"), QStringList());
+        ShopClaim::release();
+        QVERIFY(!ShopClaim::claimed(live));
     }
 
     // A source that is missing, no regular file, or the live file itself: refused, the live

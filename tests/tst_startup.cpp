@@ -2,17 +2,39 @@
 #include "shell/startup.h"
 #include "support/tilldriver.h"
 
+#include "app/database.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+
+namespace {
+
+// How a copy starts beyond its folder.
+struct Setup
+{
+    QMap<QString, QString> env; // added to its environment
+    uid_t user = 0; // another user's copy (the test runs as root), 0 for the test's own
+    // A second mount of a folder, in a mount namespace of the copy's own; the copy starts in it.
+    QString mountFrom;
+};
+
+} // namespace
 
 // Starts the real program in a fresh working folder and reads what it logs.
 class TestStartup : public QObject
@@ -25,7 +47,7 @@ class TestStartup : public QObject
         int exitCode = -1; // -1: still running after 20 s, then stopped
     };
 
-    static void start(QProcess &process, const QString &folder)
+    static void start(QProcess &process, const QString &folder, const Setup &setup = {})
     {
         process.setWorkingDirectory(folder);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -33,8 +55,26 @@ class TestStartup : public QObject
         env.insert("VELARIX_SHUTDOWN_CMD", "true");
         env.insert("VELARIX_CAMERA_CMD", "true");
         env.insert("VELARIX_TEST", "1"); // boxes are answered and written to the output
+        for (auto it = setup.env.cbegin(); it != setup.env.cend(); ++it)
+            env.insert(it.key(), it.value());
+        if (setup.user != 0)
+            env.insert("HOME", folder);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        const uid_t user = setup.user;
+        const QByteArray from = QFile::encodeName(setup.mountFrom);
+        const QByteArray at = QFile::encodeName(folder);
+        process.setChildProcessModifier([user, from, at] {
+            if (!from.isEmpty()
+                && (::unshare(CLONE_NEWNS) != 0
+                    || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || ::mount(from.constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0
+                    || ::chdir(at.constData()) != 0))
+                ::_exit(120);
+            if (user != 0
+                && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+                ::_exit(121);
+        });
         process.start(QStringLiteral(VELARIX_BINARY), {});
     }
 
@@ -42,18 +82,15 @@ class TestStartup : public QObject
     class Copy
     {
     public:
-        explicit Copy(const QString &folder)
+        explicit Copy(const QString &folder, const Setup &setup = {})
         {
-            start(m_process, folder);
+            start(m_process, folder, setup);
             m_process.waitForStarted();
         }
         ~Copy() { kill(); }
         bool running() const { return m_process.state() == QProcess::Running; }
         // Whether it has claimed the shop of that database, so that it is past its start.
-        bool holds(const QString &db) const
-        {
-            return running() && ShopClaim::holder(db) == m_process.processId();
-        }
+        bool holds(const QString &db) const { return running() && ShopClaim::claimed(db); }
         // Ends it as a crash would: SIGKILL, no clean-up.
         void kill()
         {
@@ -102,10 +139,10 @@ class TestStartup : public QObject
 
     // Runs the program until done() holds for its output so far (or it ends), then stops it.
     static QString runUntil(const QString &folder, const std::function<bool(const QString &)> &done,
-        int *exitCode = nullptr)
+        int *exitCode = nullptr, const Setup &setup = {})
     {
         QProcess process;
-        start(process, folder);
+        start(process, folder, setup);
         QString output;
         QElapsedTimer timer;
         timer.start();
@@ -125,12 +162,32 @@ class TestStartup : public QObject
     }
 
     // Runs the program to its own end.
-    static Run runToEnd(const QString &folder)
+    static Run runToEnd(const QString &folder, const Setup &setup = {})
     {
         Run run;
         run.output = runUntil(
-            folder, [](const QString &) { return false; }, &run.exitCode);
+            folder, [](const QString &) { return false; }, &run.exitCode, setup);
         return run;
+    }
+
+    // A folder every user may work in, for copies started as other users.
+    static bool openToEveryone(const QString &folder)
+    {
+        return ::chmod(QFile::encodeName(folder).constData(), 0777) == 0;
+    }
+
+    // Whether a child of this process may mount a folder a second time, in its own namespace.
+    static bool secondMountPossible()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(::unshare(CLONE_NEWNS) == 0
+                        && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                    ? 0
+                    : 1);
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+            && WEXITSTATUS(status) == 0;
     }
 
     static QStringList entries(const QString &folder)
@@ -228,6 +285,8 @@ private slots:
         QTest::newRow("linked folder") << "link";
         QTest::newRow("other spelling") << "spelling";
         QTest::newRow("hard link elsewhere") << "hard link";
+        QTest::newRow("second mount") << "mount";
+        QTest::newRow("file replaced by another program") << "replaced";
     }
     void secondCopyOnTheSameShopRefuses()
     {
@@ -240,6 +299,7 @@ private slots:
         QVERIFY(waitFor([&] { return first.holds(db) && QFileInfo(db).size() > 0; }));
 
         QString second = shop;
+        Setup setup;
         if (way == "link") {
             second = QDir(dir.path()).filePath("verweis");
             QVERIFY(QFile::link(shop, second));
@@ -249,8 +309,20 @@ private slots:
             second = QDir(dir.path()).filePath("anderswo");
             QVERIFY(QDir().mkdir(second));
             QVERIFY(::link(qPrintable(db), qPrintable(QDir(second).filePath("db.sqlite"))) == 0);
+        } else if (way == "mount") {
+            if (!secondMountPossible())
+                QSKIP("no second mount here");
+            second = QDir(dir.path()).filePath("einhaengung");
+            QVERIFY(QDir().mkdir(second));
+            setup.mountFrom = shop;
+        } else if (way == "replaced") {
+            // As a file manager puts a backup in its place: a new file renamed over it.
+            const QString copy = QDir(shop).filePath("kopie.sqlite");
+            QVERIFY(QFile::copy(db, copy));
+            QVERIFY(::rename(qPrintable(copy), qPrintable(db)) == 0);
+            QVERIFY(!ShopClaim::claimed(db));
         }
-        verifyRefused(runToEnd(second));
+        verifyRefused(runToEnd(second, setup));
         QVERIFY(first.running());
         QCOMPARE(boxes(first.output()), QStringList());
     }
@@ -289,21 +361,156 @@ private slots:
         QCOMPARE(boxes(second.output()), QStringList());
     }
 
-    // A killed copy leaves a claim behind that names a process no longer there.
+    // A copy killed (or ended by a logout) leaves nothing behind that keeps the next start out,
+    // whoever the next one is: also a user who may not remove what the killed one left.
+    void killedCopyLeavesTheShopFree_data()
+    {
+        QTest::addColumn<uint>("killed"); // users: 0 for the test's own
+        QTest::addColumn<uint>("next");
+        QTest::newRow("same user") << 0u << 0u;
+        QTest::newRow("another user's, then the test's") << 65534u << 0u;
+        QTest::newRow("another user's, then a third's") << 65534u << 65533u;
+    }
     void killedCopyLeavesTheShopFree()
     {
+        QFETCH(uint, killed);
+        QFETCH(uint, next);
+        if ((killed != 0 || next != 0) && ::geteuid() != 0)
+            QSKIP("only root starts copies as other users");
+        QTemporaryDir dir(QStringLiteral("/tmp/tst_startup-XXXXXX"));
+        QVERIFY(openToEveryone(dir.path()));
+        const QString db = QDir(dir.path()).filePath("db.sqlite");
+        Setup first;
+        first.user = killed;
+        {
+            Copy copy(dir.path(), first);
+            QVERIFY(waitFor([&] { return copy.holds(db) && QFileInfo(db).size() > 0; }));
+            copy.kill();
+        }
+        QVERIFY(openToEveryone(db)); // the shop's users share its file
+        Setup second;
+        second.user = next;
+        Copy copy(dir.path(), second);
+        QVERIFY(waitFor([&] { return copy.holds(db) || !copy.running(); }));
+        QVERIFY2(copy.running(), qPrintable(copy.output()));
+        QCOMPARE(boxes(copy.output()), QStringList());
+        verifyRefused(runToEnd(dir.path())); // and it holds the shop as the first did
+    }
+
+    // The claim does not live in a temporary folder: another one, a missing one or one emptied
+    // while the first copy runs lets no second copy in.
+    void claimOutlivesTheTemporaryFolder_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("another temporary folder") << "another";
+        QTest::newRow("a missing temporary folder") << "missing";
+        QTest::newRow("the first copy's temporary folder emptied") << "emptied";
+    }
+    void claimOutlivesTheTemporaryFolder()
+    {
+        QFETCH(QString, way);
         QTemporaryDir dir;
+        const QString shop = QDir(dir.path()).filePath("laden");
+        const QString temporary = QDir(dir.path()).filePath("tmp");
+        QVERIFY(QDir().mkdir(shop) && QDir().mkdir(temporary));
+        const QString db = QDir(shop).filePath("db.sqlite");
+        Setup setup;
+        setup.env["TMPDIR"] = temporary;
+        Copy first(shop, setup);
+        QVERIFY(waitFor([&] { return first.holds(db) && QFileInfo(db).size() > 0; }));
+
+        if (way == "another") {
+            setup.env["TMPDIR"] = QDir(dir.path()).filePath("laden");
+        } else if (way == "missing") {
+            setup.env["TMPDIR"] = QDir(dir.path()).filePath("fehlt");
+        } else {
+            for (const QString &entry : entries(temporary))
+                QVERIFY(QFileInfo(QDir(temporary).filePath(entry)).isDir()
+                        ? QDir(QDir(temporary).filePath(entry)).removeRecursively()
+                        : QFile::remove(QDir(temporary).filePath(entry)));
+        }
+        verifyRefused(runToEnd(shop, setup));
+        QVERIFY(first.running());
+        QCOMPARE(boxes(first.output()), QStringList());
+    }
+
+    // Lock files of an earlier version of the program, empty as a crash at the wrong moment
+    // leaves them, keep no start out.
+    void leftoverLockFilesRefuseNothing()
+    {
+        QTemporaryDir dir;
+        const QString shop = QDir(dir.path()).filePath("laden");
+        const QString temporary = QDir(dir.path()).filePath("tmp");
+        QVERIFY(QDir().mkdir(shop) && QDir().mkdir(temporary));
+        const QString db = QDir(shop).filePath("db.sqlite");
+        QFile created(db);
+        QVERIFY(created.open(QIODevice::WriteOnly)); // an empty file is a new database
+        created.close();
+        struct stat folder, file;
+        QVERIFY(::stat(QFile::encodeName(shop).constData(), &folder) == 0);
+        QVERIFY(::stat(QFile::encodeName(db).constData(), &file) == 0);
+        const QString name = QString::fromLatin1(
+            QCryptographicHash::hash("db.sqlite", QCryptographicHash::Sha1).toHex().left(12));
+        const QStringList leftovers {
+            QStringLiteral("velarix-folder-%1-%2-%3.lock")
+                .arg(folder.st_dev)
+                .arg(folder.st_ino)
+                .arg(name),
+            QStringLiteral("velarix-file-%1-%2.lock").arg(file.st_dev).arg(file.st_ino),
+            QStringLiteral("db.sqlite.lock"),
+        };
+        for (const QString &leftover : leftovers) {
+            for (const QString &folder : { temporary, shop }) {
+                QFile empty(QDir(folder).filePath(leftover));
+                if (!QFileInfo::exists(empty.fileName()))
+                    QVERIFY(empty.open(QIODevice::WriteOnly));
+            }
+        }
+        Setup setup;
+        setup.env["TMPDIR"] = temporary;
+        Copy copy(shop, setup);
+        QVERIFY(waitFor([&] { return copy.holds(db) || !copy.running(); }));
+        QVERIFY2(copy.running(), qPrintable(copy.output()));
+        QCOMPARE(boxes(copy.output()), QStringList());
+    }
+
+    // A file the copy may read but not write takes no claim: the clerk is told why, and the
+    // shop is not opened unguarded beside another copy that may write it.
+    void noClaimPossibleOpensNothing()
+    {
+        QTemporaryDir dir(QStringLiteral("/tmp/tst_startup-XXXXXX"));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
         const QString db = QDir(dir.path()).filePath("db.sqlite");
         {
-            Copy killed(dir.path());
-            QVERIFY(waitFor([&] { return killed.holds(db) && QFileInfo(db).size() > 0; }));
-            killed.kill();
+            ScopedConnection made(QStringLiteral("made"), db);
+            QSqlQuery query(made.db());
+            QVERIFY(query.exec("CREATE TABLE Kunde (ID INTEGER PRIMARY KEY, Name TEXT)"));
+            QVERIFY(query.exec("INSERT INTO Kunde (Name) VALUES ('Muster')"));
         }
-        Copy next(dir.path());
-        QVERIFY(waitFor([&] { return next.holds(db) || !next.running(); }));
-        QVERIFY2(next.running(), qPrintable(next.output()));
-        QCOMPARE(boxes(next.output()), QStringList());
-        verifyRefused(runToEnd(dir.path())); // and it holds the shop as the first did
+        // Root writes any file: another user runs the copy then.
+        Setup setup;
+        if (::geteuid() == 0)
+            setup.user = 65534;
+        QVERIFY(::chmod(QFile::encodeName(db).constData(), setup.user != 0 ? 0644 : 0444) == 0);
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const QStringList files = entries(dir.path());
+
+        const Run run = runToEnd(dir.path(), setup);
+        QVERIFY2(run.exitCode > 0, qPrintable(run.output));
+        const QStringList shown = boxes(run.output);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).startsWith("Dialog: Critical|Fehler|Die Datenbank " + db
+                     + " kann nicht für dieses Programm gesperrt werden:"),
+            qPrintable(shown.at(0)));
+        QVERIFY2(run.output.contains(" gesperrt werden:\nDas Programm darf die Datei nicht "
+                                     "beschreiben.\n"),
+            qPrintable(run.output));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(entries(dir.path()), files);
     }
 };
 

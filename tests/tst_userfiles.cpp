@@ -4,6 +4,7 @@
 
 #include "support/pagehelpers.h"
 #include "support/shopfixture.h"
+#include "support/sqlitetool.h"
 #include "support/tilldriver.h"
 #include "support/windowdriver.h"
 
@@ -147,6 +148,32 @@ private slots:
                 "Critical|Fehler|Die Datei " + QDir::toNativeSeparators(path)
                     + " ist keine gewöhnliche Datei." }));
         QCOMPARE(TestWorkdir::rowCount("Verkauf"), sales);
+    }
+
+    // The live file chosen as the journal is refused without being opened: closing a
+    // descriptor of it would take the program's own locks on it along, and another program
+    // could then write under a read of the program's.
+    void journalThatIsTheLiveFile()
+    {
+        Till t;
+        QVERIFY(t.enter());
+        const QString live = t.dir.path("db.sqlite");
+        ScopedConnection reader(QStringLiteral("leser"));
+        QSqlQuery read(reader.db());
+        QVERIFY(read.exec("BEGIN") && read.exec("SELECT COUNT(*) FROM Kunde") && read.next());
+        read.finish(); // the read transaction stays, and its lock with it
+
+        Dialogs::takeRecords();
+        Dialogs::setNextAnswer(live);
+        pages::click(pages::child<QToolButton>(t.page, "toolButtonImport"));
+        QCOMPARE(dialogLog(),
+            QStringList({ "OpenFile|Import Datei wählen|",
+                "Critical|Fehler|Die Datei " + QDir::toNativeSeparators(live)
+                    + " gehört zur Datenbank des Programms." }));
+        SqliteTool other(live);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("database is locked"));
+        QVERIFY(!other.run("UPDATE Kunde SET Name = 'Fremd';"));
+        QVERIFY(read.exec("ROLLBACK"));
     }
 
     // Neither a pipe nor a device is a backup: the restore refuses it at once with the box of
