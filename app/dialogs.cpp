@@ -3,14 +3,17 @@
 #include "app/database.h"
 #include "app/waitcursor.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDebug>
 #include <QDialog>
+#include <QExposeEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 namespace Dialogs {
 namespace {
@@ -22,7 +25,32 @@ QVariantMap g_lastCall;
 std::function<int(QDialog &)> g_execHook;
 std::function<void(const Record &)> g_recordHook;
 
-// A box met on the way of a long action waits for the user: it shows the normal cursor.
+// The work that follows a box (a long print, an export, a backup) turns no event loop: once
+// the box has closed, the windows are painted again at once, or its picture would stay on
+// them until the work ends. They are told they are uncovered, as the window system tells
+// them later, and paint every widget; nothing else is taken in, no key, no click.
+void repaintWindows()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        QWindow *handle = window->windowHandle();
+        if (!window->isVisible() || !handle || !handle->isExposed())
+            continue;
+        QExposeEvent uncovered(QRegion(window->rect()));
+        QCoreApplication::sendEvent(handle, &uncovered);
+    }
+}
+
+// Paints the windows again when it goes, after its box.
+struct BoxClosing
+{
+    BoxClosing() = default;
+    ~BoxClosing() { repaintWindows(); }
+    BoxClosing(const BoxClosing &) = delete;
+    BoxClosing &operator=(const BoxClosing &) = delete;
+};
+
+// A box met on the way of a long action waits for the user: it shows the normal cursor. Made
+// before the box and gone after it, it paints the windows again.
 class NormalCursor
 {
 public:
@@ -42,6 +70,7 @@ public:
 
 private:
     bool m_waiting;
+    BoxClosing m_closing;
 };
 
 // A box asked for inside a transaction, to be shown after it.
@@ -71,6 +100,8 @@ void noteOpenTransaction(Kind kind, const QString &title)
 void record(Kind kind, const QString &title, const QString &text, const QVariantMap &call,
     bool answered = false)
 {
+    // The box is answered as soon as it is recorded: it closes on the way out.
+    const BoxClosing closing;
     const bool inTransaction = defaultConnectionInTransaction();
     if (inTransaction)
         noteOpenTransaction(kind, title);

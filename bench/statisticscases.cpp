@@ -4,6 +4,7 @@
 #include "statistics/inventur.h"
 #include "statistics/periodenzahlen.h"
 
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -160,6 +161,37 @@ bool setSetting(const char *name, const QString &value)
 
 const QString kExport = QStringLiteral("export/bestand.csv");
 
+// The stock list of the period that ends with the conclusion of contract 25,000 (about two
+// and a half years into the shop: some 74,000 articles in stock, 1,430 pages), calculated on
+// the page unless it shows that period already; the print folder emptied.
+bool stockOfTheThirdYear(WindowDriver &s)
+{
+    clearPrintFolder();
+    if (!enterStatistics(s))
+        return false;
+    static QDateTime ende;
+    if (!ende.isValid()) {
+        QSqlQuery query;
+        if (!query.exec(QStringLiteral("SELECT DateTime FROM Vertrag WHERE ID = 25000"))
+            || !query.next())
+            return false;
+        ende = QDateTime::fromString(
+            query.value(0).toString().left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    auto *anfang = s.field<QDateTimeEdit>("swInventur", "dateTimeEditAnfang");
+    auto *endeEdit = s.field<QDateTimeEdit>("swInventur", "dateTimeEditEnde");
+    if (!anfang || !endeEdit)
+        return false;
+    if (endeEdit->dateTime() != ende) {
+        anfang->setDateTime(ende.addDays(-1));
+        endeEdit->setDateTime(ende);
+        QTest::mouseClick(s.field("swInventur", "pushButtonCalculate"), Qt::LeftButton);
+        Dialogs::takeRecords();
+    }
+    auto *table = s.field<QTableWidget>("swInventur", "tableWidget_2");
+    return endeEdit->dateTime() == ende && table && table->rowCount() > 50000;
+}
+
 const BenchArea statisticsCases("statistics",
     {
         // Statistics a to h of today, straight from the database (no stock list, no table).
@@ -187,6 +219,17 @@ const BenchArea statisticsCases("statistics",
         { "stats-memory", "Taste 9: Statistik heute und Bestandsliste, eigener Prozess", 0,
             [](WindowDriver &s) { return s.toMenu(); },
             [](WindowDriver &s) { return enterStatistics(s); }, true, 0, 800 },
+        // "Inventur Drucken" on the page, the A4 box answered: the page's list printed to PDF,
+        // its progress shown on the page as the pages go.
+        { "stock-print", "Inventur Drucken: Liste nach zweieinhalb Jahren (~1.430 Seiten)", 0,
+            stockOfTheThirdYear,
+            [](WindowDriver &s) {
+                QTest::mouseClick(s.field("swInventur", "pushButtonPrintInv"), Qt::LeftButton);
+                const QList<Dialogs::Record> boxes = Dialogs::takeRecords();
+                return boxes.size() == 1
+                    && boxes.at(0).text == QLatin1String("Bitte A4 Papier einlegen.")
+                    && printedJobs() == 1;
+            } },
         // "CSV Exportieren" with all contracts from 0 €: every listed article with its pictures
         // into the chosen file.
         { "stock-export", "CSV Exportieren: ~268.000 Artikel, 1.200 Bilder", 3000,

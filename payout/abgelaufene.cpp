@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/numbers.h"
+#include "app/progresspanel.h"
 #include "app/sql.h"
 #include "app/tablecell.h"
 #include "app/waitcursor.h"
@@ -37,6 +38,7 @@ Abgelaufene::Abgelaufene(QWidget *parent)
     , ui(new Ui_Abgelaufene)
 {
     ui->setupUi(this);
+    fortschritt = new ProgressPanel(this);
     // The contract number names a row; row numbers would take the room the names need.
     ui->tableWidget->verticalHeader()->hide();
     connect(ui->label_16, &MenuLabel::clicked, this, &Abgelaufene::openMenuSlot);
@@ -166,7 +168,9 @@ void Abgelaufene::print()
         liste.append(vertrag(row));
     ReportPrinter printer;
     printer.parent = this;
+    printer.progress = [this](int done, int all) { fortschritt->step(done, all); };
     printer.printOffeneVertraege(liste);
+    fortschritt->finish();
 }
 
 void Abgelaufene::selbstBeenden()

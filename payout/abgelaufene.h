@@ -8,6 +8,7 @@
 #include <QTime>
 #include <QWidget>
 
+class ProgressPanel;
 class ReportPrinter;
 class Ui_Abgelaufene;
 
@@ -60,4 +61,6 @@ private:
     QList<Termin> termine;
     // The list shown is the one read: false after a read that failed.
     bool gelesen = false;
+    // The pages of the list's print, as they go.
+    ProgressPanel *fortschritt;
 };

@@ -322,6 +322,8 @@ struct Window
 {
     std::unique_ptr<QTextDocument> document;
     int pages = 0;
+    qsizetype rows = 0; // of the list, on the pages up to this window's last complete one
+    bool last = false;
 };
 
 // Lays the document out window by window. Each window holds the rows of about one page and
@@ -382,7 +384,7 @@ public:
             if (last) {
                 m_atEnd = true;
                 const int pages = page->pageCount();
-                return { std::move(page), pages };
+                return { std::move(page), pages, m_rowCount, true };
             }
 
             // The pages before the one where the window's last row starts are complete: they
@@ -424,7 +426,7 @@ public:
             m_window = qMax(perPage + perPage / 16 + 4, m_headDone ? 0 : m_window);
             m_headDone = true;
             m_first += next;
-            return { std::move(page), cut };
+            return { std::move(page), cut, m_first, false };
         }
     }
 
@@ -454,6 +456,58 @@ private:
     bool m_headDone = false;
     AheadParser *m_ahead = nullptr;
     bool m_atEnd = false;
+};
+
+// Counts the pages drawn for the caller. Before the last window, all the pages are reckoned
+// from the rows per page so far: once there are more, without the first window's, whose first
+// page has the document's head above its rows.
+class PageCounter
+{
+public:
+    PageCounter(const PageProgress &progress, qsizetype rows)
+        : m_progress(progress)
+        , m_rows(rows)
+    { }
+
+    // Before the window's pages are drawn.
+    void window(const Window &window)
+    {
+        if (!m_progress)
+            return;
+        const int through = m_done + window.pages;
+        if (window.last) {
+            m_all = through;
+        } else {
+            if (m_firstPages == 0) {
+                m_firstPages = through;
+                m_firstRows = window.rows;
+            }
+            const bool pastFirst = through > m_firstPages;
+            const qsizetype rows = window.rows - (pastFirst ? m_firstRows : 0);
+            const qsizetype pages = pastFirst ? through - m_firstPages : through;
+            const qsizetype left = m_rows - window.rows;
+            m_all = through + int((left * pages + rows - 1) / rows);
+        }
+        if (!m_begun) {
+            m_begun = true;
+            m_progress(0, m_all);
+        }
+    }
+
+    void page()
+    {
+        if (m_progress)
+            m_progress(++m_done, qMax(m_all, m_done));
+    }
+
+private:
+    const PageProgress &m_progress;
+    const qsizetype m_rows;
+    int m_done = 0;
+    int m_all = 0;
+    int m_firstPages = 0;
+    qsizetype m_firstRows = 0;
+    bool m_begun = false;
 };
 
 // A text layout keeps the font engine it last used. The engines belong to the thread that
@@ -568,7 +622,8 @@ private:
 
 } // namespace
 
-bool printHtmlPages(QPagedPaintDevice &device, const FilledDocument &document)
+bool printHtmlPages(
+    QPagedPaintDevice &device, const FilledDocument &document, const PageProgress &progress)
 {
     const QSizeF pageSize
         = QRectF(device.pageLayout().paintRectPixels(device.logicalDpiX())).size();
@@ -576,10 +631,13 @@ bool printHtmlPages(QPagedPaintDevice &device, const FilledDocument &document)
     PagePainter painter(device, pageSize);
     if (!painter.begin())
         return false;
-    auto paint = [&painter](const Window &window) {
+    PageCounter counter(progress, document.rows().size());
+    auto paint = [&painter, &counter](const Window &window) {
+        counter.window(window);
         for (int i = 0; i < window.pages; ++i) {
             if (!painter.paint(*window.document, i))
                 return false;
+            counter.page();
         }
         return true;
     };

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 class QPagedPaintDevice;
 
 // The rows of a document's list as Latin-1 bytes, one after the other.
@@ -54,8 +56,14 @@ private:
     bool m_hasList = false;
 };
 
+// Told on the caller's thread when the pages begin (done 0) and after each page drawn. A long
+// list's count of all pages is reckoned from the rows of the pages so far until its last
+// window is laid out; it never falls below the pages done, and the last call has done = all.
+using PageProgress = std::function<void(int done, int all)>;
+
 // Lays the document's HTML out onto the pages of the device, in the device's paint rectangle
 // (printer or PDF alike): a short document as one piece, a long list a few pages at a time,
 // its table's headings (thead) repeated at the top of every page. False when the device
 // would not start or refused a page; what went wrong is for the caller to say.
-bool printHtmlPages(QPagedPaintDevice &device, const FilledDocument &document);
+bool printHtmlPages(QPagedPaintDevice &device, const FilledDocument &document,
+    const PageProgress &progress = PageProgress());

@@ -222,12 +222,22 @@ bool ReportPrinter::printDocuments(const QList<Dokument> &documents, Papier papi
     const QPageLayout layout(QPageSize(a4 ? QPageSize::A4 : QPageSize::A5),
         a4 ? QPageLayout::Portrait : QPageLayout::Landscape, QMarginsF(30, 10, 10, 10),
         QPageLayout::Millimeter);
+    // The pages of the documents before count on for the next one.
+    int before = 0, done = 0;
+    PageProgress pages;
+    if (progress) {
+        pages = [this, &before, &done](int pagesDone, int all) {
+            done = before + pagesDone;
+            progress(done, before + all);
+        };
+    }
     for (const Dokument &document : documents) {
+        before = done;
         QString failure;
         const bool printed = PrintOutput::print(
             name, PrintOutput::Kind::Dokument, document.titel, layout,
-            [&document](
-                QPagedPaintDevice &device) { return printHtmlPages(device, document.text); },
+            [&document, &pages](
+                QPagedPaintDevice &device) { return printHtmlPages(device, document.text, pages); },
             &failure);
         if (!printed) {
             QString text = QStringLiteral("Der Druck auf %1 ist fehlgeschlagen!").arg(name);

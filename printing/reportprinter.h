@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class FilledDocument;
 class QWidget;
 
@@ -29,6 +31,10 @@ public:
     ReportPrinter() = default;
 
     QWidget *parent = nullptr;
+    // Told how far a print has come, in pages done of all (all the documents of one print
+    // together): 0 when the pages begin, then after each page. For a long list, all is
+    // reckoned from the pages so far until its last pages are laid out.
+    std::function<void(int done, int all)> progress;
 
     // titlePrefix, one blank, and the shop description (setting Beschreibung).
     QString beschreibung() const;

@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/numbers.h"
 #include "app/paths.h"
+#include "app/progresspanel.h"
 #include "app/sql.h"
 #include "app/tablecell.h"
 #include "app/textcodec.h"
@@ -175,6 +176,7 @@ Inventur::Inventur(QWidget *parent)
     , ui(new Ui_Inventur)
 {
     ui->setupUi(this);
+    fortschritt = new ProgressPanel(this);
     connect(ui->label_16, &MenuLabel::clicked, this, &Inventur::openMenuSlot);
     ui->comboBoxVertraege->setCurrentIndex(1);
     ui->dateTimeEditAnfang->setDateTime(QDateTime::currentDateTime());
@@ -452,7 +454,9 @@ void Inventur::printInv()
     const WaitCursor wait;
     ReportPrinter printer;
     printer.parent = this;
+    printer.progress = [this](int done, int all) { fortschritt->step(done, all); };
     printer.printInventur(inventurListe);
+    fortschritt->finish();
 }
 
 void Inventur::exportInv()

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class ProgressPanel;
 class QNetworkAccessManager;
 class QNetworkReply;
 class Ui_Inventur;
@@ -66,4 +67,6 @@ private:
     bool listeGelesen = false;
     bool statistikGelesen = false;
     QNetworkAccessManager *uploadClient = nullptr;
+    // The pages of a long print, as they go.
+    ProgressPanel *fortschritt;
 };
