@@ -60,7 +60,8 @@ void fixDatabasePath();
 // was begun): it then holds locks that may keep other programs out.
 bool defaultConnectionInTransaction();
 
-// Opens (or reopens) Qt's default connection on databasePath().
+// Opens (or reopens) Qt's default connection on databasePath(), with money_sum(x), the sum
+// for amounts (MoneySum), beside SQLite's own functions.
 QSqlDatabase openDatabase();
 
 // The same, and reads from the file (QSQLITE opens lazily): false, with the driver's reason,

@@ -293,7 +293,7 @@ bool ReportPrinter::printVertrag(Vertragsdaten vertrag, bool nichtAbgeschlossen)
     }
 
     RowList liste, listeKopie;
-    double summeEk = 0.0, summeVk = 0.0;
+    MoneySum summeEk, summeVk;
     int nummer = 1;
     for (const Vertragsartikel &a : vertrag.artikel) {
         summeEk += a.einkaufsPreis * a.menge;
@@ -312,8 +312,8 @@ bool ReportPrinter::printVertrag(Vertragsdaten vertrag, bool nichtAbgeschlossen)
         ++nummer;
     }
     for (FilledDocument *d : { &dok, &kopie }) {
-        put(*d, k.SummeEk, moneyText(summeEk));
-        put(*d, k.SummeVk, moneyText(summeVk));
+        put(*d, k.SummeEk, moneyText(summeEk.value()));
+        put(*d, k.SummeVk, moneyText(summeVk.value()));
         putRows(*d, k.ArtikelListe, liste);
         putRows(*d, k.ArtikelListeKopie, listeKopie);
     }
@@ -386,7 +386,7 @@ bool ReportPrinter::printAuszahlung(AuszahlungsVertrag vertrag, bool beenden, bo
     put(dok, k.VertrEndeDatum, endeText);
 
     RowList liste;
-    double summeOffen = 0.0, summeAusgezahlt = 0.0;
+    MoneySum summeOffen, summeAusgezahlt;
     int position = 0;
     for (const ArtikelAbrechnung &a : vertrag.artikel) {
         ++position;
@@ -408,8 +408,8 @@ bool ReportPrinter::printAuszahlung(AuszahlungsVertrag vertrag, bool beenden, bo
         summeAusgezahlt += a.ausgezahlt;
     }
 
-    put(dok, k.SummeOffen, moneyText(summeOffen));
-    put(dok, k.SummeAusg, moneyText(summeAusgezahlt));
+    put(dok, k.SummeOffen, moneyText(summeOffen.value()));
+    put(dok, k.SummeAusg, moneyText(summeAusgezahlt.value()));
     putRows(dok, k.ArtikelListe, liste);
     put(dok, k.Beschreibung, beschreibung());
     putStadt(dok, setting(QStringLiteral("Stadt")));
@@ -437,7 +437,7 @@ bool ReportPrinter::printSelbstBeenden(AbgelaufenerVertrag vertrag)
                              "verloren.\nDer Vertrag endet hiermit."));
 
     RowList liste;
-    double summeOffen = 0.0, summeAusgezahlt = 0.0;
+    MoneySum summeOffen, summeAusgezahlt;
     int position = 1;
     for (const ArtikelAbrechnung &a : vertrag.artikel) {
         addRow(liste, ROW_C,
@@ -452,8 +452,8 @@ bool ReportPrinter::printSelbstBeenden(AbgelaufenerVertrag vertrag)
         ++position;
     }
 
-    put(dok, k.SummeOffen, moneyText(summeOffen));
-    put(dok, k.SummeAusg, moneyText(summeAusgezahlt));
+    put(dok, k.SummeOffen, moneyText(summeOffen.value()));
+    put(dok, k.SummeAusg, moneyText(summeAusgezahlt.value()));
     putRows(dok, k.ArtikelListe, liste);
     put(dok, k.Beschreibung, beschreibung());
     putStadt(dok, setting(QStringLiteral("Stadt")));
@@ -547,7 +547,7 @@ bool ReportPrinter::printInventur(InventurListe liste)
     RowList zeilen;
     int gruppen = 0, zeilenZahl = 0, stueck = 0, laufendeNr = 0;
     qint64 vorigerVertrag = 0;
-    double summeEk = 0.0, summeVk = 0.0;
+    MoneySum summeEk, summeVk;
     for (const QString &id : qAsConst(liste.artikelIds)) {
         // value() does not insert: an id without its record prints as an empty row.
         const InventurArtikel a = liste.artikel.value(id.toLongLong());
@@ -578,8 +578,8 @@ bool ReportPrinter::printInventur(InventurListe liste)
     put(dok, k.VertragSumme, QString::number(gruppen));
     put(dok, k.ArtikelSumme, QString::number(zeilenZahl));
     put(dok, k.ArtBestand, QString::number(stueck));
-    put(dok, k.SummeEk, moneyText(summeEk));
-    put(dok, k.SummeVk, moneyText(summeVk));
+    put(dok, k.SummeEk, moneyText(summeEk.value()));
+    put(dok, k.SummeVk, moneyText(summeVk.value()));
     putRows(dok, k.ArtikelListe, zeilen);
     put(dok, k.Beschreibung, beschreibung());
     putStadt(dok, setting(QStringLiteral("Stadt")));

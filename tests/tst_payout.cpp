@@ -6,6 +6,7 @@
 #include "support/shopfixture.h"
 #include "support/sqlitetool.h"
 #include "support/testsupport.h"
+#include "support/threedecimalshares.h"
 #include "support/windowdriver.h"
 
 #include <QMap>
@@ -626,6 +627,32 @@ private slots:
         for (const char *piece :
             { "1 Kanne 2.68 € 1 0 2.68 €", "2 Krug 3.57 € 1 0 3.57 €", "Offener Betrag: 6.25 €" })
             VERIFY_CONTAINS(printed.first(), QString(piece));
+    }
+
+    // A contract of 2,000 shares with three decimals is shown, paid out and receipted to the
+    // cent of their exact sum; every one of its sales is paid out with it.
+    void thousandsOfSharesPaidToTheCent()
+    {
+        Payout p;
+        ThreeDecimalShares::insert(16, 107, stamp(5, QTime(11, 0)),
+            QDateTime(QDate::currentDate().addDays(-4), QTime(9, 0)));
+        const QString offen = euroOfThousandths(ThreeDecimalShares::totalThousandths());
+        QVERIFY(enter(p.page));
+        QTest::keyClicks(p.knr(), "16");
+        QCOMPARE(p.rows(),
+            QStringList({ "107|" + today(85) + "|0.00 €|0 Stk.|" + offen + "|[ ]|[ ]|[ ]",
+                "Gesamt:||0.00 €||" + offen + "|||" }));
+        p.tick(107, 5);
+        click(button(p.page, "pushButtonPrint"));
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Verkauf WHERE Artikel >= 1001 "
+                                     "AND Auszahldatum IS NOT NULL")
+                     .toInt(),
+            2000);
+        const QStringList printed = printedTexts(p.dir);
+        QCOMPARE(printed.size(), 1);
+        VERIFY_CONTAINS(printed.first(), "Der offene Betrag in Höhe von " + offen);
+        VERIFY_CONTAINS(printed.first(), "Offener Betrag: " + offen);
     }
 
     // A customer's second payout stamps only the sales since the first.
