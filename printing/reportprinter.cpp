@@ -109,10 +109,17 @@ QString shortNumber(double value)
     return QString::number(value == 0.0 ? 0.0 : value, 'g', 6);
 }
 
-// An amount in the short form, rounded to the cent as written first.
+// An amount in the short form: to the cent, without trailing zeros ("12.5", "10"), and never
+// with an exponent however large.
 QString shortAmount(double value)
 {
-    return shortNumber(roundCents(value));
+    QString text = moneyText(value);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    qsizetype end = text.size();
+    while (end > point + 1 && text.at(end - 1) == QLatin1Char('0'))
+        --end;
+    text.truncate(end == point + 1 ? point : end);
+    return text;
 }
 
 QString datum(const QDateTime &dateTime)
