@@ -197,9 +197,9 @@ void Auszahlung::knrChanged(const QString &text)
         table->setItem(row, ColBestand,
             new TableCell(QString::number(bestand) + QStringLiteral(" Stk."), centred));
         table->setItem(row, ColOffen, new TableCell(euroText(v.summeOffen), right));
-        // Nothing to pay out: no box to tick.
-        table->setItem(
-            row, ColAuszahlen, v.summeOffen > 0 ? checkBox(Qt::Unchecked) : new QTableWidgetItem);
+        // Nothing to pay out, also what rounds to 0.00 €: no box to tick.
+        table->setItem(row, ColAuszahlen,
+            roundCents(v.summeOffen) > 0 ? checkBox(Qt::Unchecked) : new QTableWidgetItem);
         table->setItem(
             row, ColVorbereiten, checkBox(v.endeVorbereitet ? Qt::Checked : Qt::Unchecked));
         table->setItem(row, ColBeenden, checkBox(Qt::Unchecked));
@@ -296,7 +296,7 @@ void Auszahlung::printAuszahlungen()
         // Preparing a prepared end again means nothing; its payout box still counts.
         const bool vorbereiten = !beenden && ticked(i, ColVorbereiten) && !v.endeVorbereitet;
         const bool auszahlen = !beenden && !vorbereiten && ticked(i, ColAuszahlen);
-        if (beenden || vorbereiten || (auszahlen && v.summeOffen > 0))
+        if (beenden || vorbereiten || (auszahlen && roundCents(v.summeOffen) > 0))
             auftraege.append({ i, beenden, vorbereiten });
     }
     if (auftraege.isEmpty()) {

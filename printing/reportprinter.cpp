@@ -397,8 +397,9 @@ bool ReportPrinter::printAuszahlung(AuszahlungsVertrag vertrag, bool beenden, bo
     int position = 0;
     for (const ArtikelAbrechnung &a : vertrag.artikel) {
         ++position;
-        // A payout lists only what it pays; positions keep their gaps so they match the labels.
-        if (!auszahlung || a.offen > 0) {
+        // A payout lists only what it pays, not a share that rounds to 0.00 €; positions keep
+        // their gaps so they match the labels.
+        if (!auszahlung || roundCents(a.offen) > 0) {
             addRow(liste, ROW_C,
                 { { k.ArtikelNr, QString::number(position) },
                     { k.ArtikelBz, escaped(a.bezeichnung) },
