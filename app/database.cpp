@@ -1,5 +1,6 @@
 #include "app/database.h"
 
+#include "app/numbers.h"
 #include "app/shopclaim.h"
 #include "app/sql.h"
 
@@ -503,6 +504,40 @@ static void leaveWal(const QSqlDatabase &db)
     query.exec(QStringLiteral("PRAGMA busy_timeout = %1;").arg(kLockWaitMs));
 }
 
+// money_sum(x): SUM for amounts, added as MoneySum adds them: SQLite's own sum lets thousands
+// of shares drift by more than a cent's rounding can bear. NULL over no values, as SUM.
+static void moneySumStep(sqlite3_context *context, int, sqlite3_value **values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL)
+        return;
+    // SQLite hands out the state zeroed, which is an empty sum.
+    auto *sum = static_cast<MoneySum *>(sqlite3_aggregate_context(context, sizeof(MoneySum)));
+    if (!sum) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    *sum += sqlite3_value_double(values[0]);
+}
+
+static void moneySumFinal(sqlite3_context *context)
+{
+    const auto *sum = static_cast<MoneySum *>(sqlite3_aggregate_context(context, 0));
+    if (sum)
+        sqlite3_result_double(context, sum->value());
+    else
+        sqlite3_result_null(context);
+}
+
+static void addMoneySum(const QSqlDatabase &db)
+{
+    sqlite3 *handle = handleOf(db);
+    if (!handle
+        || sqlite3_create_function_v2(handle, "money_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+               nullptr, nullptr, &moneySumStep, &moneySumFinal, nullptr)
+            != SQLITE_OK)
+        qWarning().noquote() << "money_sum fehlt:" << (handle ? sqlite3_errmsg(handle) : "");
+}
+
 QSqlDatabase openDatabase()
 {
     QSqlDatabase db = QSqlDatabase::contains(QSqlDatabase::defaultConnection)
@@ -513,6 +548,7 @@ QSqlDatabase openDatabase()
         db.setDatabaseName(databasePath());
     }
     if (!db.isOpen() && db.open()) {
+        addMoneySum(db);
         leaveWal(db);
         // Put in place by a restore or by another program: this copy's file now.
         QString unclaimed;

@@ -75,7 +75,8 @@ bool defaultConnectionInTransaction();
 // program cannot write. Empty when none is.
 QString steppingStatement();
 
-// Opens (or reopens) Qt's default connection on databasePath().
+// Opens (or reopens) Qt's default connection on databasePath(), with money_sum(x), the sum
+// for amounts (MoneySum), beside SQLite's own functions.
 QSqlDatabase openDatabase();
 
 // The same, and reads from the file (QSQLITE opens lazily): false, with the driver's reason,

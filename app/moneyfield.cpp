@@ -92,6 +92,11 @@ MoneyField::MoneyField(QWidget *parent)
     : QDoubleSpinBox(parent)
 { }
 
+void MoneyField::setValue(double value)
+{
+    QDoubleSpinBox::setValue(decimals() == 2 ? roundCents(value) : roundHalfUp(value, decimals()));
+}
+
 void MoneyField::showAmount(double stored)
 {
     setValue(stored);

@@ -16,6 +16,10 @@ class MoneyField : public QDoubleSpinBox
 public:
     explicit MoneyField(QWidget *parent = nullptr);
 
+    // Holds the amount rounded to the field's places as it is written, as every amount is:
+    // the spin box's own rounding would take 2.675 for the 2.67499... a double holds.
+    void setValue(double value);
+
     // Shows a stored amount, which the field may hold only rounded (or cut to its range).
     void showAmount(double stored);
     // The amount the field shows: the one given to showAmount, unrounded, while the field still

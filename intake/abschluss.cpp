@@ -4,6 +4,7 @@
 
 #include "app/database.h"
 #include "app/dialogs.h"
+#include "app/numbers.h"
 #include "app/sql.h"
 #include "app/textclean.h"
 #include "printing/csvexport.h"
@@ -162,11 +163,11 @@ void Anlieferung::conclude(bool barkauf)
     vertrag.name = printed.at(0) + QStringLiteral(", ") + printed.at(1) + QStringLiteral(" (")
         + printed.at(2) + QLatin1Char(')');
     if (barkauf) {
-        double total = 0.0;
+        MoneySum total;
         for (const Vertragsartikel &a : qAsConst(artikel))
             total += a.einkaufsPreis * a.menge;
         vertrag.laufzeit = -1;
-        vertrag.standgebuehr = -total;
+        vertrag.standgebuehr = -total.value();
     } else {
         bool read = false;
         vertrag.laufzeit = readSetting(QStringLiteral("Laufzeit"), this, nullptr, &read).toInt();

@@ -425,7 +425,7 @@ bool Anlieferung::salePriceReady()
 
 bool Anlieferung::computeStandFee()
 {
-    double sum = 0.0;
+    MoneySum sum;
     for (const Vertragsartikel &a : qAsConst(artikel))
         sum += a.einkaufsPreis * a.menge;
     // A setting that could not be read is no fee of 0 and no missing cap.
@@ -442,7 +442,7 @@ bool Anlieferung::computeStandFee()
         standFeeKnown = false;
         return false;
     }
-    double fee = roundTenth(sum / 100.0 * percent);
+    double fee = roundTenth(sum.value() / 100.0 * percent);
     // A shop without a cap setting has no cap, rather than a cap of 0.
     if (found && !capText.trimmed().isEmpty()) {
         const double cap = readNumber(capText);

@@ -1,6 +1,7 @@
 #include "payout/abrechnung.h"
 
 #include "app/dialogs.h"
+#include "app/numbers.h"
 #include "app/sql.h"
 
 #include <QSqlError>
@@ -14,8 +15,8 @@ namespace {
 // the sales rows of an old contract lie scattered over ten years of the table.
 const QString kAbrechnung = QStringLiteral(R"(
 SELECT A.Vertrag, A.ID, A.Bezeichnung, A.EinkaufsMenge, A.EinkaufsPreis, A.VerkaufsPreis,
-       SUM(CASE WHEN V.Auszahldatum IS NULL THEN V.EinkaufsPreis * V.VerkaufsMenge END),
-       SUM(CASE WHEN V.Auszahldatum IS NOT NULL THEN V.EinkaufsPreis * V.VerkaufsMenge END),
+       money_sum(CASE WHEN V.Auszahldatum IS NULL THEN V.EinkaufsPreis * V.VerkaufsMenge END),
+       money_sum(CASE WHEN V.Auszahldatum IS NOT NULL THEN V.EinkaufsPreis * V.VerkaufsMenge END),
        SUM(V.VerkaufsMenge),
        (SELECT SUM(Z.Anzahl) FROM Zurueckgegeben AS Z WHERE Z.Artikel = A.ID)
 FROM Artikel AS A LEFT JOIN Verkauf AS V ON V.Artikel = A.ID
@@ -25,7 +26,7 @@ ORDER BY A.Vertrag, A.ID)");
 
 // Only the unpaid sales, found in the same index by article and a NULL payout date.
 const QString kOffen = QStringLiteral(R"(
-SELECT A.Vertrag, SUM(V.EinkaufsPreis * V.VerkaufsMenge)
+SELECT A.Vertrag, money_sum(V.EinkaufsPreis * V.VerkaufsMenge)
 FROM Artikel AS A JOIN Verkauf AS V ON V.Artikel = A.ID AND V.Auszahldatum IS NULL
 WHERE A.Vertrag IN (SELECT value FROM json_each(?))
 GROUP BY A.Vertrag)");
@@ -157,10 +158,13 @@ bool readStand(qint64 vertragNr, VertragsStand *stand, QSqlError *error)
     if (!run(query, kAbrechnung, { vertragNr }, error) || !readArtikel(query, &abrechnung, error))
         return false;
     stand->artikel = abrechnung.value(vertragNr);
+    MoneySum offen, ausgezahlt;
     for (const ArtikelAbrechnung &a : qAsConst(stand->artikel)) {
-        stand->summeOffen += a.offen;
-        stand->summeAusgezahlt += a.ausgezahlt;
+        offen += a.offen;
+        ausgezahlt += a.ausgezahlt;
     }
+    stand->summeOffen = offen.value();
+    stand->summeAusgezahlt = ausgezahlt.value();
     return true;
 }
 

@@ -183,7 +183,7 @@ void Auszahlung::knrChanged(const QString &text)
     const Qt::Alignment centred = Qt::AlignCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     table->setRowCount(vertragsListe.size() + 1);
-    double ausgezahlt = 0.0, offen = 0.0;
+    MoneySum ausgezahlt, offen;
     for (int row = 0; row < vertragsListe.size(); ++row) {
         const AuszahlungsVertrag &v = vertragsListe.at(row);
         int bestand = 0;
@@ -197,9 +197,9 @@ void Auszahlung::knrChanged(const QString &text)
         table->setItem(row, ColBestand,
             new TableCell(QString::number(bestand) + QStringLiteral(" Stk."), centred));
         table->setItem(row, ColOffen, new TableCell(euroText(v.summeOffen), right));
-        // Nothing to pay out: no box to tick.
-        table->setItem(
-            row, ColAuszahlen, v.summeOffen > 0 ? checkBox(Qt::Unchecked) : new QTableWidgetItem);
+        // Nothing to pay out, also what rounds to 0.00 €: no box to tick.
+        table->setItem(row, ColAuszahlen,
+            roundCents(v.summeOffen) > 0 ? checkBox(Qt::Unchecked) : new QTableWidgetItem);
         table->setItem(
             row, ColVorbereiten, checkBox(v.endeVorbereitet ? Qt::Checked : Qt::Unchecked));
         table->setItem(row, ColBeenden, checkBox(Qt::Unchecked));
@@ -208,8 +208,8 @@ void Auszahlung::knrChanged(const QString &text)
     }
     const int last = vertragsListe.size();
     table->setItem(last, ColVertrag, new QTableWidgetItem(QStringLiteral("Gesamt:")));
-    table->setItem(last, ColAusgezahlt, new TableCell(euroText(ausgezahlt), right));
-    table->setItem(last, ColOffen, new TableCell(euroText(offen), right));
+    table->setItem(last, ColAusgezahlt, new TableCell(euroText(ausgezahlt.value()), right));
+    table->setItem(last, ColOffen, new TableCell(euroText(offen.value()), right));
     shareColumns(table);
 }
 
@@ -263,10 +263,13 @@ bool Auszahlung::readKunde(const QString &knr)
         return false;
     for (AuszahlungsVertrag &v : vertragsListe) {
         v.artikel = abrechnung.value(v.vertragNr);
+        MoneySum offen, ausgezahlt;
         for (const ArtikelAbrechnung &a : qAsConst(v.artikel)) {
-            v.summeOffen += a.offen;
-            v.summeAusgezahlt += a.ausgezahlt;
+            offen += a.offen;
+            ausgezahlt += a.ausgezahlt;
         }
+        v.summeOffen = offen.value();
+        v.summeAusgezahlt = ausgezahlt.value();
     }
     return true;
 }
@@ -293,7 +296,7 @@ void Auszahlung::printAuszahlungen()
         // Preparing a prepared end again means nothing; its payout box still counts.
         const bool vorbereiten = !beenden && ticked(i, ColVorbereiten) && !v.endeVorbereitet;
         const bool auszahlen = !beenden && !vorbereiten && ticked(i, ColAuszahlen);
-        if (beenden || vorbereiten || (auszahlen && v.summeOffen > 0))
+        if (beenden || vorbereiten || (auszahlen && roundCents(v.summeOffen) > 0))
             auftraege.append({ i, beenden, vorbereiten });
     }
     if (auftraege.isEmpty()) {

@@ -36,7 +36,7 @@ void DetailAuszahlung::showDetails(const QList<AuszahlungsVertrag> &vertraege)
     int row = table->rowCount();
     for (const AuszahlungsVertrag &v : vertraege) {
         int menge = 0, verkauft = 0, bestand = 0;
-        double ausgezahlt = 0.0, offen = 0.0;
+        MoneySum ausgezahlt, offen;
         int nummer = 1;
         for (const ArtikelAbrechnung &a : v.artikel) {
             ui->label_name->setText(QStringLiteral("Kunde: ") + v.name);
@@ -66,8 +66,8 @@ void DetailAuszahlung::showDetails(const QList<AuszahlungsVertrag> &vertraege)
         put(row, 5, QString::number(menge), right, &bold);
         put(row, 6, QString::number(verkauft), right, &bold);
         put(row, 7, QString::number(bestand), centred, &bold);
-        put(row, 8, euroText(ausgezahlt), right, &bold);
-        put(row, 9, euroText(offen), right, &bold);
+        put(row, 8, euroText(ausgezahlt.value()), right, &bold);
+        put(row, 9, euroText(offen.value()), right, &bold);
         ++row;
     }
     fitColumns(table, nameColumn);

@@ -109,10 +109,17 @@ QString shortNumber(double value)
     return QString::number(value == 0.0 ? 0.0 : value, 'g', 6);
 }
 
-// An amount in the short form, rounded to the cent as written first.
+// An amount in the short form: to the cent, without trailing zeros ("12.5", "10"), and never
+// with an exponent however large.
 QString shortAmount(double value)
 {
-    return shortNumber(roundCents(value));
+    QString text = moneyText(value);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    qsizetype end = text.size();
+    while (end > point + 1 && text.at(end - 1) == QLatin1Char('0'))
+        --end;
+    text.truncate(end == point + 1 ? point : end);
+    return text;
 }
 
 QString datum(const QDateTime &dateTime)
@@ -303,7 +310,7 @@ bool ReportPrinter::printVertrag(Vertragsdaten vertrag, bool nichtAbgeschlossen)
     }
 
     RowList liste, listeKopie;
-    double summeEk = 0.0, summeVk = 0.0;
+    MoneySum summeEk, summeVk;
     int nummer = 1;
     for (const Vertragsartikel &a : vertrag.artikel) {
         summeEk += a.einkaufsPreis * a.menge;
@@ -322,8 +329,8 @@ bool ReportPrinter::printVertrag(Vertragsdaten vertrag, bool nichtAbgeschlossen)
         ++nummer;
     }
     for (FilledDocument *d : { &dok, &kopie }) {
-        put(*d, k.SummeEk, moneyText(summeEk));
-        put(*d, k.SummeVk, moneyText(summeVk));
+        put(*d, k.SummeEk, moneyText(summeEk.value()));
+        put(*d, k.SummeVk, moneyText(summeVk.value()));
         putRows(*d, k.ArtikelListe, liste);
         putRows(*d, k.ArtikelListeKopie, listeKopie);
     }
@@ -396,12 +403,13 @@ bool ReportPrinter::printAuszahlung(AuszahlungsVertrag vertrag, bool beenden, bo
     put(dok, k.VertrEndeDatum, endeText);
 
     RowList liste;
-    double summeOffen = 0.0, summeAusgezahlt = 0.0;
+    MoneySum summeOffen, summeAusgezahlt;
     int position = 0;
     for (const ArtikelAbrechnung &a : vertrag.artikel) {
         ++position;
-        // A payout lists only what it pays; positions keep their gaps so they match the labels.
-        if (!auszahlung || a.offen > 0) {
+        // A payout lists only what it pays, not a share that rounds to 0.00 €; positions keep
+        // their gaps so they match the labels.
+        if (!auszahlung || roundCents(a.offen) > 0) {
             addRow(liste, ROW_C,
                 { { k.ArtikelNr, QString::number(position) },
                     { k.ArtikelBz, escaped(a.bezeichnung) },
@@ -418,8 +426,8 @@ bool ReportPrinter::printAuszahlung(AuszahlungsVertrag vertrag, bool beenden, bo
         summeAusgezahlt += a.ausgezahlt;
     }
 
-    put(dok, k.SummeOffen, moneyText(summeOffen));
-    put(dok, k.SummeAusg, moneyText(summeAusgezahlt));
+    put(dok, k.SummeOffen, moneyText(summeOffen.value()));
+    put(dok, k.SummeAusg, moneyText(summeAusgezahlt.value()));
     putRows(dok, k.ArtikelListe, liste);
     put(dok, k.Beschreibung, beschreibung());
     putStadt(dok, setting(QStringLiteral("Stadt")));
@@ -447,7 +455,7 @@ bool ReportPrinter::printSelbstBeenden(AbgelaufenerVertrag vertrag)
                              "verloren.\nDer Vertrag endet hiermit."));
 
     RowList liste;
-    double summeOffen = 0.0, summeAusgezahlt = 0.0;
+    MoneySum summeOffen, summeAusgezahlt;
     int position = 1;
     for (const ArtikelAbrechnung &a : vertrag.artikel) {
         addRow(liste, ROW_C,
@@ -462,8 +470,8 @@ bool ReportPrinter::printSelbstBeenden(AbgelaufenerVertrag vertrag)
         ++position;
     }
 
-    put(dok, k.SummeOffen, moneyText(summeOffen));
-    put(dok, k.SummeAusg, moneyText(summeAusgezahlt));
+    put(dok, k.SummeOffen, moneyText(summeOffen.value()));
+    put(dok, k.SummeAusg, moneyText(summeAusgezahlt.value()));
     putRows(dok, k.ArtikelListe, liste);
     put(dok, k.Beschreibung, beschreibung());
     putStadt(dok, setting(QStringLiteral("Stadt")));
@@ -557,7 +565,7 @@ bool ReportPrinter::printInventur(InventurListe liste)
     RowList zeilen;
     int gruppen = 0, zeilenZahl = 0, stueck = 0, laufendeNr = 0;
     qint64 vorigerVertrag = 0;
-    double summeEk = 0.0, summeVk = 0.0;
+    MoneySum summeEk, summeVk;
     for (const QString &id : qAsConst(liste.artikelIds)) {
         // value() does not insert: an id without its record prints as an empty row.
         const InventurArtikel a = liste.artikel.value(id.toLongLong());
@@ -588,8 +596,8 @@ bool ReportPrinter::printInventur(InventurListe liste)
     put(dok, k.VertragSumme, QString::number(gruppen));
     put(dok, k.ArtikelSumme, QString::number(zeilenZahl));
     put(dok, k.ArtBestand, QString::number(stueck));
-    put(dok, k.SummeEk, moneyText(summeEk));
-    put(dok, k.SummeVk, moneyText(summeVk));
+    put(dok, k.SummeEk, moneyText(summeEk.value()));
+    put(dok, k.SummeVk, moneyText(summeVk.value()));
     putRows(dok, k.ArtikelListe, zeilen);
     put(dok, k.Beschreibung, beschreibung());
     putStadt(dok, setting(QStringLiteral("Stadt")));

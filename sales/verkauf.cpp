@@ -666,10 +666,10 @@ void Verkauf::loeschen()
 
 namespace {
 
-// A price as the price box holds it: two decimals, at most 1e9.
+// A price as the price box holds it: to the cent, at most 1e9.
 double boxPrice(double price)
 {
-    return QString::number(qBound(0.0, price, 1e9), 'f', 2).toDouble();
+    return roundCents(qBound(0.0, price, 1e9));
 }
 
 } // namespace

@@ -292,6 +292,7 @@ void Inventur::calculate()
     }
 
     // In list order, so the sum and the lines come out alike in every run.
+    MoneySum offenerAnkaufVk;
     for (const QString &idText : qAsConst(liste.artikelIds)) {
         const qint64 id = idText.toLongLong();
         const auto preis = ankaufPreise.constFind(id);
@@ -300,8 +301,9 @@ void Inventur::calculate()
         const int menge = liste.artikel.value(id).menge;
         qDebug().noquote()
             << QStringLiteral("%1   %2   %3 ").arg(id).arg(menge).arg(*preis, 0, 'g', 6);
-        s.offenerAnkaufVk += *preis * menge;
+        offenerAnkaufVk += *preis * menge;
     }
+    s.offenerAnkaufVk = offenerAnkaufVk.value();
     if (listeOk)
         zeige(10, euroText(s.offenerAnkaufVk));
     // Fitted with every figure in place: the last one, too, shows whole.
@@ -333,7 +335,7 @@ void Inventur::zeigeBestand(const InventurListe &liste)
     tabelle->setRowCount(zeilen + 1);
 
     int vertraege = 0, bestand = 0;
-    double summeEk = 0, summeVk = 0;
+    MoneySum summeEk, summeVk;
     // The cells make their text only when they are shown: the widest of each column is found
     // from the figures.
     ExtremeRows breiteste(tabelle->columnCount());
@@ -398,8 +400,8 @@ void Inventur::zeigeBestand(const InventurListe &liste)
     summe(0, QString::number(vertraege), {});
     summe(1, QString::number(zeilen), {});
     summe(3, QString::number(bestand), {});
-    summe(6, euroText(summeEk), rechts);
-    summe(7, euroText(summeVk), rechts);
+    summe(6, euroText(summeEk.value()), rechts);
+    summe(7, euroText(summeVk.value()), rechts);
     auto *summenKopf = new QTableWidgetItem(QStringLiteral("Summe"));
     summenKopf->setFont(bold);
     tabelle->setVerticalHeaderItem(0, summenKopf);

@@ -80,6 +80,18 @@ QList<QPair<QString, double>> wordCentres(const QString &file)
     return words;
 }
 
+// How often the piece stands whole on one printed line, over every document printed.
+int wholeOnOneLine(const TestWorkdir &wd, const QString &piece)
+{
+    int count = 0;
+    for (const QString &file : wd.printedFiles()) {
+        const QString text = pdfText(QDir(wd.printDir()).filePath(file));
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            count += collapsed(line).count(piece);
+    }
+    return count;
+}
+
 } // namespace
 
 class TestDocuments : public QObject
@@ -248,6 +260,143 @@ private slots:
         VERIFY_CONTAINS(text, "Offener Betrag: 22.43 €");
         VERIFY_LACKS(text, "Der offene Betrag");
         VERIFY_LACKS(text, "$(");
+    }
+
+    // An amount on paper stays whole, with its "€" on the same line, however large: no cell
+    // breaks it after six digits, no "€" goes to the next line. Each piece with how often the
+    // documents print it.
+    void amountsStayWholeWithTheirEuroSign_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QStringList>("pieces");
+        // Article 111,111.11 € a piece, 123,456.79 € open (row, sum and sentence), 234,567.89 €
+        // paid out (the sum; the row too where the paid column is filled).
+        QTest::newRow("payout") << "payout"
+                                << QStringList { "111111.11 €|1", "123456.79 €|3",
+                                       "234567.89 €|1" };
+        QTest::newRow("prepare") << "prepare"
+                                 << QStringList { "111111.11 €|1", "123456.79 €|3",
+                                        "234567.89 €|2" };
+        QTest::newRow("end") << "end"
+                             << QStringList { "111111.11 €|1", "123456.79 €|3", "234567.89 €|2" };
+        // The paid amount in the row goes without "€".
+        QTest::newRow("end of an expired contract")
+            << "selbst" << QStringList { "111111.11 €|1", "123456.79 €|2", "234567.89|2" };
+        QTest::newRow("list of expired contracts") << "offene" << QStringList { "1234567.89 €|1" };
+        // Contract and copy: the article's price, its line, the sums and the fee sentence.
+        QTest::newRow("contract") << "vertrag"
+                                  << QStringList { "123456.79 €|5", "234567.89 €|3",
+                                         "12345.67 €|2" };
+        // The copy alone: the row, the sums and the sentence on the price paid.
+        QTest::newRow("cash purchase")
+            << "ankauf" << QStringList { "123456.79 €|3", "234567.89 €|2" };
+        QTest::newRow("statistics")
+            << "statistik"
+            << QStringList { "1234567.89 €|2", "2345678.91 €|1", "3456789.12 €|1", "4567890.12 €|1",
+                   "5678901.23 €|1", "-1123123.66 €|1" };
+        // Three pieces in stock: the prices, the line's values and the sums below.
+        QTest::newRow("stock list")
+            << "inventur"
+            << QStringList { "123456.79 €|1", "234567.89 €|1", "370370.37 €|2", "703703.67 €|2" };
+    }
+    void amountsStayWholeWithTheirEuroSign()
+    {
+        QFETCH(QString, document);
+        QFETCH(QStringList, pieces);
+        TestWorkdir wd;
+        TestWorkdir::setSetting("Vertragsdrucker", "Buero");
+        ReportPrinter printer;
+        const auto artikel = abrechnung("Truhe", 123456.79, 234567.89, 111111.11, 5, 0, 3);
+        if (document == "payout" || document == "prepare" || document == "end") {
+            AuszahlungsVertrag v = auszahlungsVertrag();
+            v.artikel = { artikel };
+            QVERIFY(printer.printAuszahlung(v, document == "end", document == "prepare"));
+        } else if (document == "selbst") {
+            AbgelaufenerVertrag v;
+            v.id = 23;
+            v.kunde = 8;
+            v.name = QStringLiteral("Schulz, Karl");
+            v.artikel = { artikel };
+            QVERIFY(printer.printSelbstBeenden(v));
+        } else if (document == "offene") {
+            AbgelaufenerVertrag v;
+            v.id = 5;
+            v.kunde = 7;
+            v.name = QStringLiteral("Meier, Anna");
+            v.telefon = QStringLiteral("0171 2345");
+            v.offen = 1234567.89;
+            QVERIFY(printer.printOffeneVertraege({ v }));
+        } else if (document == "vertrag" || document == "ankauf") {
+            Vertragsdaten v;
+            v.name = QStringLiteral("Meier, Anna (0171 2345)");
+            v.vertragNr = 42;
+            v.datum = QDateTime(QDate(2021, 3, 1), QTime(10, 15));
+            v.laufzeit = document == "vertrag" ? 90 : -1;
+            v.standgebuehr = document == "vertrag" ? 12345.67 : -123456.79;
+            Vertragsartikel a;
+            a.bezeichnung = QStringLiteral("Truhe");
+            a.einkaufsPreis = 123456.79;
+            a.verkaufsPreis = 234567.89;
+            a.menge = 1;
+            v.artikel = { a };
+            QVERIFY(printer.printVertrag(v, false));
+        } else if (document == "statistik") {
+            InventurStatistik s;
+            s.einkauf = 1234567.89;
+            s.verkauftVk = 2345678.91;
+            s.standgebuehr = 3456789.12;
+            s.ankaufAuszahlung = 6925591.69; // Kasse: -1123123.66
+            s.umsatz = 4567890.12;
+            s.offenerAnkaufVk = 5678901.23;
+            s.offeneAuszahlungen = 1234567.89;
+            s.ankauf = 1234567.89;
+            QVERIFY(printer.printStatistik(s));
+        } else {
+            InventurListe liste;
+            liste.inventurDatum = QDateTime(QDate(2026, 12, 8), QTime(14, 5, 9));
+            liste.artikel.insert(101, inventurArtikel(12, 90, "Truhe", 3, 123456.79, 234567.89));
+            liste.artikelIds = QStringList { "101" };
+            QVERIFY(printer.printInventur(liste));
+        }
+        for (const QString &piece : pieces) {
+            const QString amount = piece.section('|', 0, 0);
+            QCOMPARE(wholeOnOneLine(wd, amount), piece.section('|', 1).toInt());
+        }
+    }
+
+    // The end document of an expired contract writes the rows' amounts short, without
+    // trailing zeros, but to the cent and never with an exponent.
+    void expiredEndDocumentShortAmounts_data()
+    {
+        QTest::addColumn<double>("offen");
+        QTest::addColumn<double>("ausgezahlt");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("a half and whole euros") << 12.5 << 10.0 << "1 Regal 4.00 € 1 0 10 12.5 €";
+        QTest::newRow("five digits to the cent")
+            << 12345.67 << 0.0 << "1 Regal 4.00 € 1 0 0 12345.67 €";
+        QTest::newRow("six digits to the cent")
+            << 0.1 << 999999.99 << "1 Regal 4.00 € 1 0 999999.99 0.1 €";
+        QTest::newRow("a million")
+            << 1000000.0 << 1000000.004 << "1 Regal 4.00 € 1 0 1000000 1000000 €";
+        QTest::newRow("halves as written")
+            << 545482.945 << 0.004 << "1 Regal 4.00 € 1 0 0 545482.95 €";
+    }
+    void expiredEndDocumentShortAmounts()
+    {
+        QFETCH(double, offen);
+        QFETCH(double, ausgezahlt);
+        QFETCH(QString, row);
+        TestWorkdir wd;
+        TestWorkdir::setSetting("Vertragsdrucker", "Buero");
+        AbgelaufenerVertrag v;
+        v.id = 23;
+        v.kunde = 8;
+        v.name = QStringLiteral("Schulz, Karl");
+        v.artikel = { abrechnung("Regal", offen, ausgezahlt, 4, 1, 0, 1) };
+        ReportPrinter printer;
+        QVERIFY(printer.printSelbstBeenden(v));
+        QCOMPARE(wholeOnOneLine(wd, row), 1);
+        VERIFY_LACKS(printedTexts(wd).value(0), "e+");
     }
 
     void listOfExpiredContracts()

@@ -1,6 +1,7 @@
 #include "app/numbers.h"
 #include "app/textcodec.h"
 #include "printing/csvwriter.h"
+#include "support/threedecimalshares.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -105,6 +106,24 @@ private slots:
                                << "1234567.13";
         QTest::newRow("2.995 to the next euro") << 2.995 << "3.00"
                                                 << "3";
+        // Large amounts and long sums: a double holds them a little below the half, further
+        // below the larger they are, and the cent still goes up.
+        QTest::newRow("sum held below the half") << 69215.57499999998 << "69215.58"
+                                                 << "69215.58";
+        QTest::newRow("2,000 shares summed by SQLite") << 31975.96499999996 << "31975.97"
+                                                       << "31975.97";
+        QTest::newRow("the till of that day") << 2000 - 31975.96499999996 << "-29975.97"
+                                              << "-29975.97";
+        QTest::newRow("99 sales of a contract") << 16086.045 << "16086.05"
+                                                << "16086.05";
+        QTest::newRow("first single amount that went wrong") << 262144.035 << "262144.04"
+                                                             << "262144.04";
+        QTest::newRow("a single share") << 545482.945 << "545482.95"
+                                        << "545482.95";
+        QTest::newRow("a month's till") << 5032762.845 << "5032762.85"
+                                        << "5032762.85";
+        QTest::newRow("below half a cent") << 0.004 << "0.00"
+                                           << "0";
     }
     void moneyRoundsAsWritten()
     {
@@ -114,6 +133,22 @@ private slots:
         QCOMPARE(moneyText(value), text);
         QCOMPARE(euroText(value), text + " €");
         QCOMPARE(csvPreis(value), csv);
+        QCOMPARE(roundCents(value), text.toDouble());
+    }
+
+    // Amounts added one by one do not drift: 2,000 shares with three decimals come to the cent
+    // of their exact sum, and so does the till after it, where a plain sum of doubles misses.
+    void moneySumKeepsToTheDecimalSum()
+    {
+        MoneySum sum;
+        for (const ThreeDecimalShares::Artikel &a : ThreeDecimalShares::artikel) {
+            for (int i = 0; i < a.pieces; ++i)
+                sum += double(a.thousandths) / 1000.0;
+        }
+        const qint64 total = ThreeDecimalShares::totalThousandths();
+        QCOMPARE(euroText(sum.value()), euroOfThousandths(total));
+        sum -= 2005.0;
+        QCOMPARE(euroText(sum.value()), euroOfThousandths(total - 2005000));
     }
 };
 

@@ -216,6 +216,53 @@ private slots:
         QCOMPARE(row.value(2).toDouble(), mantel ? 20.0 : Shop::lampe.verkaufsPreis);
     }
 
+    // A price with a third decimal books to the cent as written, the same by every route:
+    // the sale typed at the till, the journal's line with that price, the journal's line
+    // without a price for an article priced so.
+    void pricesBookToTheCentByEveryRoute_data()
+    {
+        QTest::addColumn<QString>("route"); // "typed", or the journal line's price field
+        QTest::addColumn<double>("artikelPreis");
+        QTest::addColumn<double>("booked");
+        QTest::newRow("typed, article at 2.675") << "typed" << 2.675 << 2.68;
+        QTest::newRow("journal without price, article at 2.675") << "" << 2.675 << 2.68;
+        QTest::newRow("journal 2,675") << "2,675" << 9.9 << 2.68;
+        QTest::newRow("journal 1,005") << "1,005" << 9.9 << 1.01;
+        QTest::newRow("journal 1.005") << "\"1.005\"" << 9.9 << 1.01;
+        QTest::newRow("journal without price, article at 1.005") << "" << 1.005 << 1.01;
+    }
+    void pricesBookToTheCentByEveryRoute()
+    {
+        QFETCH(QString, route);
+        QFETCH(double, artikelPreis);
+        QFETCH(double, booked);
+        Till t;
+        QSqlQuery price;
+        QVERIFY(price.prepare("UPDATE Artikel SET VerkaufsPreis = ? WHERE ID = ?"));
+        price.addBindValue(artikelPreis);
+        price.addBindValue(Shop::lampe.id);
+        QVERIFY(price.exec());
+        QVERIFY(t.enter());
+        if (route == "typed") {
+            t.select(Shop::vertragLaufend, 3);
+            QCOMPARE(t.preis()->text(), QString("%1 €").arg(booked, 0, 'f', 2));
+            QVERIFY(t.confirm());
+            QCOMPARE(dialogLog(), QStringList());
+        } else {
+            import(t,
+                lines({ kJournalHeader,
+                    journalLine("03.04.24", "09:00", "1", "Vertr:102/3", route) }));
+            QCOMPARE(dialogLog(),
+                (QStringList { "OpenFile|Import Datei wählen|",
+                    "Information|Erfolgreich|Es wurden 1 Verkäufe eingetragen." }));
+        }
+        QSqlQuery row(
+            QString("SELECT VerkaufsPreis FROM Verkauf WHERE Artikel = %1").arg(Shop::lampe.id));
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toDouble(), booked);
+        QVERIFY(!row.next());
+    }
+
     // A line that cannot be stored takes the lines before it back with it.
     void failedBookingBooksNothing()
     {

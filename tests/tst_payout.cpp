@@ -6,6 +6,7 @@
 #include "support/shopfixture.h"
 #include "support/sqlitetool.h"
 #include "support/testsupport.h"
+#include "support/threedecimalshares.h"
 #include "support/windowdriver.h"
 
 #include <QMap>
@@ -626,6 +627,71 @@ private slots:
         for (const char *piece :
             { "1 Kanne 2.68 € 1 0 2.68 €", "2 Krug 3.57 € 1 0 3.57 €", "Offener Betrag: 6.25 €" })
             VERIFY_CONTAINS(printed.first(), QString(piece));
+    }
+
+    // A contract of 2,000 shares with three decimals is shown, paid out and receipted to the
+    // cent of their exact sum; every one of its sales is paid out with it.
+    void thousandsOfSharesPaidToTheCent()
+    {
+        Payout p;
+        ThreeDecimalShares::insert(16, 107, stamp(5, QTime(11, 0)),
+            QDateTime(QDate::currentDate().addDays(-4), QTime(9, 0)));
+        const QString offen = euroOfThousandths(ThreeDecimalShares::totalThousandths());
+        QVERIFY(enter(p.page));
+        QTest::keyClicks(p.knr(), "16");
+        QCOMPARE(p.rows(),
+            QStringList({ "107|" + today(85) + "|0.00 €|0 Stk.|" + offen + "|[ ]|[ ]|[ ]",
+                "Gesamt:||0.00 €||" + offen + "|||" }));
+        p.tick(107, 5);
+        click(button(p.page, "pushButtonPrint"));
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Verkauf WHERE Artikel >= 1001 "
+                                     "AND Auszahldatum IS NOT NULL")
+                     .toInt(),
+            2000);
+        const QStringList printed = printedTexts(p.dir);
+        QCOMPARE(printed.size(), 1);
+        VERIFY_CONTAINS(printed.first(), "Der offene Betrag in Höhe von " + offen);
+        VERIFY_CONTAINS(printed.first(), "Offener Betrag: " + offen);
+    }
+
+    // A share that rounds to 0.00 € is nothing to pay out: its contract offers no payout, and
+    // a receipt that pays other articles does not list it.
+    void shareBelowHalfACentIsNothingToPayOut()
+    {
+        Payout p;
+        TestWorkdir::exec(QString("INSERT INTO Vertrag (ID, Kunde, DateTime, Standgebuehr, "
+                                  "Laufzeit) VALUES (106, 15, '%1', 5, 60), (107, 15, '%1', 5, 60)")
+                              .arg(stamp(5, QTime(11, 0))));
+        TestWorkdir::exec("INSERT INTO Artikel (ID, Vertrag, Bezeichnung, EinkaufsPreis, "
+                          "VerkaufsPreis, EinkaufsMenge) VALUES (12, 106, 'Knopf', 0.004, 0.1, 1), "
+                          "(13, 107, 'Knopf', 0.004, 0.1, 1), (14, 107, 'Kanne', 5, 12, 1)");
+        TestWorkdir::exec(
+            QString("INSERT INTO Verkauf (DateTime, EinkaufsPreis, VerkaufsPreis, "
+                    "VerkaufsMenge, Artikel) VALUES ('%1', 0.004, 0.1, 1, 12), "
+                    "('%2', 0.004, 0.1, 1, 13), ('%3', 5, 12, 1, 14)")
+                .arg(stamp(2, QTime(10, 0)), stamp(2, QTime(11, 0)), stamp(1, QTime(10, 0))));
+        QVERIFY(enter(p.page));
+        QTest::keyClicks(p.knr(), "15");
+        QCOMPARE(p.rows().mid(0, 2),
+            QStringList({ "106|" + today(55) + "|0.00 €|0 Stk.|0.00 €||[ ]|[ ]",
+                "107|" + today(55) + "|0.00 €|0 Stk.|5.00 €|[ ]|[ ]|[ ]" }));
+        click(button(p.page, "pushButtonPrint"));
+        QCOMPARE(dialogLog(),
+            QStringList { "Warning|Information|Keine offenen Auszahlungen oder ausgewählte "
+                          "Verträge." });
+        QVERIFY(p.dir.printedFiles().isEmpty());
+        Dialogs::takeRecords();
+
+        p.tick(107, 5);
+        click(button(p.page, "pushButtonPrint"));
+        QCOMPARE(dialogLog(), QStringList());
+        const QStringList printed = printedTexts(p.dir);
+        QCOMPARE(printed.size(), 1);
+        VERIFY_CONTAINS(printed.first(), "2 Kanne 5.00 € 1 0 5.00 € Bereits");
+        VERIFY_LACKS(printed.first(), "Knopf");
+        QVERIFY(
+            TestWorkdir::scalar("SELECT Auszahldatum FROM Verkauf WHERE Artikel = 12").isNull());
     }
 
     // A customer's second payout stamps only the sales since the first.

@@ -3,6 +3,7 @@
 #include "support/printhelpers.h"
 #include "support/sqlitetool.h"
 #include "support/statisticsdriver.h"
+#include "support/threedecimalshares.h"
 #include "support/windowdriver.h"
 
 #include <QComboBox>
@@ -337,6 +338,33 @@ private slots:
         QCOMPARE(texts.size(), 1);
         VERIFY_CONTAINS(texts.at(0), "Kasse 0.00 €");
         VERIFY_LACKS(texts.at(0), "-0.00");
+    }
+
+    // 2,000 shares with three decimals, sold and paid out on the day: bought in, paid out,
+    // the till and the turnover to the cent of their exact sum, on the page and on paper.
+    void figuresOfThousandsOfShares()
+    {
+        TestWorkdir wd;
+        TestWorkdir::setSetting("Vertragsdrucker", "Buero");
+        ThreeDecimalShares::insert(
+            1, 1, "2026-03-10 11:00:00.000", at("2026-03-10 12:00:00"), "2026-03-10 16:00:00.000");
+        StatisticsPage p;
+        p.calculate(at("2026-03-10 10:00:00"), at("2026-03-11 10:00:00"));
+        QCOMPARE(dialogLog(), QStringList());
+        const qint64 shares = ThreeDecimalShares::totalThousandths();
+        const qint64 fee = 5000, sold = 2000 * 1000; // 2,000 pieces at 1.00 €
+        const QString einkauf = euroOfThousandths(shares);
+        const QString kasse = euroOfThousandths(fee + sold - shares);
+        QCOMPARE(p.figureCells(),
+            QStringList({ "1 Stk.", "1 Stk.", "2000 Stk.", "2000 Stk.", einkauf, "2000.00 €",
+                "5.00 €", einkauf, kasse, kasse, "0.00 €", "0.00 €" }));
+
+        p.click("pushButtonPrintStat");
+        const QString text = printedTexts(wd).value(0);
+        VERIFY_CONTAINS(text, "Einkauf " + einkauf);
+        VERIFY_CONTAINS(text, "Ankauf + Auszahlung " + einkauf);
+        VERIFY_CONTAINS(text, "Kasse " + kasse);
+        VERIFY_CONTAINS(text, "Umsatz " + kasse);
     }
 
     // --- the stock list -------------------------------------------------------------------
