@@ -387,7 +387,11 @@ private slots:
             QVERIFY(waitFor([&] { return copy.holds(db) && QFileInfo(db).size() > 0; }));
             copy.kill();
         }
-        QVERIFY(openToEveryone(db)); // the shop's users share its file
+        // The shop's users share its files: also the journal of a write the kill cut off,
+        // which the next start plays back.
+        QVERIFY(openToEveryone(db));
+        if (QFile::exists(db + "-journal"))
+            QVERIFY(openToEveryone(db + "-journal"));
         Setup second;
         second.user = next;
         Copy copy(dir.path(), second);
