@@ -23,6 +23,17 @@ double roundWritten(double magnitude, int places, bool halfUp)
         return 0.0; // also -0.0, which would be written with its sign
     if (!std::isfinite(magnitude) || places < 0 || places >= DBL_DIG)
         return magnitude;
+    // Most amounts are far from a half of the last place: there the double itself decides as
+    // its writing would, and the digits need not be written. The margin is more than the
+    // writing's 15 digits and the multiplication can move it.
+    const double scale = double(kPowers[places]);
+    const double scaled = magnitude * scale;
+    if (scaled < 1e15) {
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > scaled * 1e-14 + 1e-12)
+            return (fraction > 0.5 ? whole + 1.0 : whole) / scale;
+    }
     char text[40];
     const auto written = std::to_chars(
         text, text + sizeof text, magnitude, std::chars_format::scientific, DBL_DIG - 1);

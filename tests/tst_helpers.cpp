@@ -4,7 +4,10 @@
 #include "support/threedecimalshares.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <cmath>
 
 class TestHelpers : public QObject
 {
@@ -134,6 +137,55 @@ private slots:
         QCOMPARE(euroText(value), text + " €");
         QCOMPARE(csvPreis(value), csv);
         QCOMPARE(roundCents(value), text.toDouble());
+    }
+
+    // At every size and for any double, the cent is the one of the amount written to the 15
+    // digits a double holds, rounded half up on those digits: checked here against that writing
+    // done apart, for amounts with three decimals and for arbitrary doubles, of every size
+    // from a tenth of a cent to ten billion euros.
+    void centsAsWrittenAtEverySize()
+    {
+        const auto written = [](double value) {
+            // "d.dddddddddddddde±x": 15 digits, then the power of the first.
+            const QString text = QString::number(std::fabs(value), 'e', 14);
+            const qsizetype e = text.indexOf(QLatin1Char('e'));
+            QString digits = text.left(e);
+            digits.remove(QLatin1Char('.'));
+            const int exponent = text.mid(e + 1).toInt();
+            // Cents: the digits count in units of 10^(exponent - 14); those below a cent go.
+            const int below = 14 - exponent - 2;
+            qint64 cents = digits.toLongLong();
+            if (below > 0) {
+                qint64 unit = 1;
+                for (int i = 0; i < below && i < 18; ++i)
+                    unit *= 10;
+                cents = below > 17 ? 0 : (cents + unit / 2) / unit;
+            } else {
+                for (int i = 0; i < -below; ++i)
+                    cents *= 10;
+            }
+            return QStringLiteral("%1%2.%3")
+                .arg(value < 0 && cents ? QStringLiteral("-") : QString())
+                .arg(cents / 100)
+                .arg(cents % 100, 2, 10, QLatin1Char('0'));
+        };
+        QRandomGenerator random(20261212);
+        int checked = 0;
+        for (double top = 1.0; top <= 1e10; top *= 10) {
+            for (int i = 0; i < 20000; ++i) {
+                // Three decimals, as shares are: every third one a half cent.
+                qint64 thousandths = qint64(random.bounded(top)) * 1000 + random.bounded(1000);
+                if (i % 3 == 0)
+                    thousandths = thousandths / 10 * 10 + 5;
+                const double share = double(thousandths) / 1000.0;
+                const double any = random.bounded(top) * (i % 2 ? 1 : -1);
+                for (const double value : { share, -share, any, share + any / 1e9 }) {
+                    QCOMPARE(moneyText(value), written(value));
+                    ++checked;
+                }
+            }
+        }
+        QVERIFY(checked > 500000);
     }
 
     // Amounts added one by one do not drift: 2,000 shares with three decimals come to the cent
