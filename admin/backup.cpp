@@ -131,13 +131,17 @@ bool Backup::sichern(bool menu)
     return backup(menu) == Outcome::Saved;
 }
 
-Backup::Outcome Backup::backup(bool menu)
+QString Backup::chooseBackupFile()
 {
     const QString proposed = joinPath(folder(),
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"))
             + QStringLiteral("_Velarix_Backup.sqlite"));
-    const QString target
-        = Dialogs::getSaveFileName(this, tr("Daten sichern"), proposed, tr("Database (*.sqlite)"));
+    return Dialogs::getSaveFileName(this, tr("Daten sichern"), proposed, tr("Database (*.sqlite)"));
+}
+
+Backup::Outcome Backup::backup(bool menu)
+{
+    const QString target = chooseBackupFile();
     if (target.isEmpty())
         return Outcome::NotSaved;
 
@@ -191,24 +195,15 @@ Backup::Gate Backup::restoreGate()
     return Gate::Refused;
 }
 
-// A damaged database is what a restore is for; as no backup of it can be made, it is
-// replaced only when the user says so.
-bool Backup::backedUpFirst()
-{
-    const Outcome saved = backup(false);
-    if (saved == Outcome::Damaged)
-        return Dialogs::question(this, QStringLiteral("Warnung"),
-                   QStringLiteral("Die Datenbank ist beschädigt und konnte nicht gesichert "
-                                  "werden.\nTrotzdem wiederherstellen?"),
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes;
-    return saved == Outcome::Saved;
-}
-
 void Backup::wiederherstellen()
 {
     const Gate gate = restoreGate();
-    if (gate == Gate::Refused || !backedUpFirst())
+    if (gate == Gate::Refused)
+        return;
+    // Asked as a backup asks, first; the copy itself is made inside the restore, under its
+    // write lock, so that it holds exactly what the restore replaces.
+    const QString target = chooseBackupFile();
+    if (target.isEmpty())
         return;
     if (gate == Gate::LivePassword && !masterPasswordAccepted(kMasterPasswortFrage, masterPasswort))
         return;
@@ -218,6 +213,8 @@ void Backup::wiederherstellen()
         return;
 
     const WaitCursor wait;
+    qDebug().noquote() << target;
+    qDebug().noquote() << databasePath();
     // Where the live file could not give its password, the backup's own is asked for.
     const auto backupPasswordAccepted = [this](const QString &password) {
         return masterPasswordAccepted(QStringLiteral("Die Datenbank ist beschädigt. Bitte geben "
@@ -225,14 +222,31 @@ void Backup::wiederherstellen()
                                                      "Sicherung ein:"),
             password);
     };
-    const Result result = ShopFile::replace(source,
+    // A damaged database is what a restore is for; as no backup of it can be made, it is
+    // replaced only when the user says so.
+    const auto replacedUnsaved = [this](const Result &damage) {
+        showFailure(this, kNichtGesichert, damage);
+        return Dialogs::question(this, QStringLiteral("Warnung"),
+                   QStringLiteral("Die Datenbank ist beschädigt und konnte nicht gesichert "
+                                  "werden.\nTrotzdem wiederherstellen?"),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
+    };
+    const Result result = ShopFile::replace(source, target,
         gate == Gate::BackupPassword ? std::function<bool(const QString &)>(backupPasswordAccepted)
-                                     : nullptr);
+                                     : nullptr,
+        replacedUnsaved);
+    if (result.saved) {
+        Dialogs::information(
+            this, QStringLiteral("Erfolg"), QStringLiteral("Daten wurden erfolgreich gesichert."));
+    }
+    if (result.status == Result::Status::Declined)
+        return;
     if (!result.done()) {
         qDebug().noquote() << result.reason;
         // A full disk, a missing permission, a file that is no backup of the shop: the reason
         // tells the user what to change.
-        showFailure(this, kNichtWiederhergestellt, result);
+        showFailure(this, result.notSaved ? kNichtGesichert : kNichtWiederhergestellt, result);
         return;
     }
     emit openMenu();

@@ -54,9 +54,8 @@ private:
     // The prompt, and the entry compared with the password.
     bool masterPasswordAccepted(const QString &label, const QString &password);
     Gate restoreGate();
-    // The backup a restore makes first; true when the restore may go on (a damaged database
-    // that could not be saved only when the user says so).
-    bool backedUpFirst();
+    // The save dialog of a backup, on the proposed name; empty when cancelled.
+    QString chooseBackupFile();
     QString folder() const;
 
     Ui_Backup *ui;

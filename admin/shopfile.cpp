@@ -146,23 +146,61 @@ bool walInHeader(const QString &file)
     return database.open(QIODevice::ReadOnly) && walHeader(database.read(20));
 }
 
-// The header of the connection's database, read through SQLite's own descriptor of it: POSIX
-// locks belong to the process, and a descriptor of ours, once closed, would drop the lock the
-// connection holds.
+// SQLite's own open file of the connection's database; none while it is closed.
+sqlite3_file *databaseFile(sqlite3 *handle)
+{
+    sqlite3_file *file = nullptr;
+    if (!handle
+        || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK
+        || !file || !file->pMethods)
+        return nullptr;
+    return file;
+}
+
+// A database's bytes as SQLite sees them, read through its own descriptor of the file: POSIX
+// locks belong to the process, and a descriptor of ours, once closed, would drop the locks a
+// connection holds on it.
+class SqliteFileReader : public QIODevice
+{
+public:
+    explicit SqliteFileReader(sqlite3_file *file)
+        : m_file(file)
+    {
+        sqlite3_int64 size = 0;
+        const int rc = file ? file->pMethods->xFileSize(file, &size) : SQLITE_CANTOPEN;
+        if (rc != SQLITE_OK) {
+            setErrorString(QString::fromUtf8(sqlite3_errstr(rc)));
+            return;
+        }
+        m_size = size;
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, m_size - pos());
+        if (n <= 0)
+            return 0;
+        const int rc = m_file->pMethods->xRead(m_file, data, int(n), pos());
+        if (rc == SQLITE_OK)
+            return n;
+        setErrorString(QString::fromUtf8(sqlite3_errstr(rc)));
+        return -1;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    sqlite3_file *m_file;
+    qint64 m_size = 0;
+};
+
+// The header of the connection's database, read through SQLite's own descriptor of it.
 bool walInHeader(const QSqlDatabase &db)
 {
-    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(*static_cast<sqlite3 *const *>(handle.constData()), "main",
-            SQLITE_FCNTL_FILE_POINTER, &file)
-            != SQLITE_OK
-        || !file || !file->pMethods)
-        return false;
-    QByteArray header(20, '\0');
-    return file->pMethods->xRead(file, header.data(), int(header.size()), 0) == SQLITE_OK
-        && walHeader(header);
+    SqliteFileReader file(databaseFile(sqliteHandle(db)));
+    return file.isOpen() && walHeader(file.read(20));
 }
 
 // A copy of a file in WAL mode would open in WAL mode too and leave -wal and -shm files
@@ -232,10 +270,7 @@ Result copyCommitted(const QString &target, QString *copy)
         return Result::failed(
             QStringLiteral("Ein anderes Programm schreibt gerade in die Datenbank."));
     }
-    // POSIX locks belong to the process: closing any descriptor of the file drops SQLite's
-    // lock with it. The one we read through stays open until the transaction has ended.
-    QFile source(databasePath());
-    source.open(QIODevice::ReadOnly); // one that did not open is reported by the copy
+    SqliteFileReader source(databaseFile(sqliteHandle(db)));
     QString reason;
     *copy = saveNewCopy(source, target, &reason);
     if (copy->isEmpty())
@@ -261,7 +296,35 @@ Result copyCommitted(const QString &target, QString *copy)
         }
     }
     db.rollback();
-    source.close();
+    return result;
+}
+
+// Puts a checked copy of ours in the target's place, for good; the copy goes when it cannot.
+// Pulled out right after the success box, a stick must hold the new backup, not the older
+// file or our copy beside it.
+Result placeCopy(const QString &copy, const QString &target)
+{
+    Result result = removeLeftovers(target);
+    if (result.done() && !renameOver(copy, target)) {
+        const QString why = systemReason(errno);
+        result = Result::failed(notWrittenText(target, why));
+    }
+    if (!result.done()) {
+        QFile::remove(copy);
+        return result;
+    }
+    QString unsynced;
+    return syncFolderOf(target, &unsynced) ? Result() : Result::failed(unsynced);
+}
+
+// A failure of a copy beside target: the copy goes, and the reason names what the user chose,
+// not the file beside it that is only ours.
+Result withoutCopy(Result result, const QString &copy, const QString &target)
+{
+    if (!copy.isEmpty()) {
+        discard(copy);
+        result.reason.replace(shownPath(copy), shownPath(target));
+    }
     return result;
 }
 
@@ -271,28 +334,8 @@ Result copyCommitted(const QString &target, QString *copy)
 Result writeBackup(const QString &target)
 {
     QString copy;
-    Result result = copyCommitted(target, &copy);
-    if (!result.done()) {
-        if (!copy.isEmpty()) {
-            discard(copy);
-            // The user chose the target; the file beside it is only ours.
-            result.reason.replace(shownPath(copy), shownPath(target));
-        }
-        return result;
-    }
-    result = removeLeftovers(target);
-    if (result.done() && !renameOver(copy, target)) {
-        const QString why = systemReason(errno);
-        result = Result::failed(notWrittenText(target, why));
-    }
-    if (!result.done()) {
-        QFile::remove(copy);
-        return result;
-    }
-    // Pulled out right after the success box, a stick must hold the new backup, not the older
-    // file or our copy beside it.
-    QString unsynced;
-    return syncFolderOf(target, &unsynced) ? Result() : Result::failed(unsynced);
+    const Result result = copyCommitted(target, &copy);
+    return result.done() ? placeCopy(copy, target) : withoutCopy(result, copy, target);
 }
 
 // The live file takes the date of the backup only once the backup stands: whatever ends the
@@ -311,15 +354,166 @@ QString storeBackupDate()
     return sqlErrorText(error);
 }
 
-// Puts the checked copy in place of the live file. A program in the middle of writing to it
-// keeps it: its journal beside the file would be removed under it, and its commit lost. So the
-// file is taken for writing first; a journal left beside it then belongs to the old file alone,
-// and SQLite would play it back into the new one. A program that merely holds the file open in
-// WAL mode keeps it too: SQLite refuses its next write into a file renamed over only in the
-// rollback journal mode, in WAL mode the commit would go into the old file and be lost. Nothing
-// is replaced unless that is sure; a file too damaged to take the lock is one no program can
-// write into either.
-Result replaceLive(const QString &candidate)
+// SQLite's online backup of one database's pages into the live one: SQLite journals them as
+// any commit. Rolled back, unless it committed, when it goes.
+class PageCopy
+{
+public:
+    PageCopy(sqlite3 *to, sqlite3 *from)
+        : m_to(to)
+        , m_copy(to && from ? sqlite3_backup_init(to, "main", from, "main") : nullptr)
+    { }
+    ~PageCopy() { finish(); }
+    PageCopy(const PageCopy &) = delete;
+    PageCopy &operator=(const PageCopy &) = delete;
+
+    // SQLITE_OK while pages are left, SQLITE_DONE once all are in and committed, else the
+    // error. The first step takes the live file's write lock, held until the end.
+    int step(int pages)
+    {
+        if (!m_copy)
+            return m_to ? sqlite3_errcode(m_to) : SQLITE_CANTOPEN;
+        return sqlite3_backup_step(m_copy, pages);
+    }
+    void finish()
+    {
+        if (m_copy)
+            sqlite3_backup_finish(m_copy);
+        m_copy = nullptr;
+    }
+
+private:
+    sqlite3 *m_to;
+    sqlite3_backup *m_copy;
+};
+
+// What a step of the page copy answered, as the driver would: the lock and the damage tell
+// themselves apart.
+QSqlError pageCopyError(int rc)
+{
+    return QSqlError(QString(), QString::fromUtf8(sqlite3_errstr(rc)), QSqlError::StatementError,
+        QString::number(rc));
+}
+
+// The live file's damage: it can be neither copied whole nor, as the case may be, written into.
+Result damageOf(const QString &found)
+{
+    return { Status::Damaged, QStringLiteral("Die Datenbank ist beschädigt:\n") + found };
+}
+
+// The safety copy of a restore: the live file's bytes, read through SQLite's descriptor while
+// the restore's write lock holds them, dated and checked beside the target, then in its place.
+// A copy that fails its check, or cannot even take its date, sets *suspect to the findings to
+// name (empty: the live file's own): whether the fault is the live file's is for the caller to
+// ask once the lock is gone.
+Result writeSafetyCopy(sqlite3 *live, const QString &target, std::optional<QString> *suspect)
+{
+    SqliteFileReader bytes(databaseFile(live));
+    QString reason;
+    const QString copy = saveNewCopy(bytes, target, &reason);
+    if (copy.isEmpty())
+        return Result::failed(reason);
+    Result result = dateTheCopy(copy);
+    if (!result.done()) {
+        suspect->emplace();
+    } else {
+        if (g_copyObserver)
+            g_copyObserver(copy);
+        ScopedConnection check(QStringLiteral("backup-check"), copy, true);
+        QSqlQuery query(check.db());
+        const QString found = quickCheck(query);
+        if (found != QLatin1String("ok")) {
+            result = Result::failed(QStringLiteral("Die Kopie %1 ist fehlerhaft:\n%2")
+                                        .arg(shownPath(copy), found));
+            suspect->emplace(found);
+        }
+    }
+    return result.done() ? placeCopy(copy, target) : withoutCopy(result, copy, target);
+}
+
+// Writes the checked candidate into the live file through SQLite, with the safety copy first
+// when one is wanted. The live file stays the same file: its owners and mode stay, and every
+// program that holds it open reads the restored shop at its next statement, where a file
+// renamed over it would leave such a program on the old one, to play our journals into it.
+// Damaged: the live file is too damaged for the safety copy (notSaved) or for SQLite to write
+// into; nothing was written.
+Result writeInto(const QString &candidate, const QString &safetyCopy)
+{
+    ScopedConnection from(QStringLiteral("restore-source"), candidate, true);
+    ScopedConnection to(QStringLiteral("restore"));
+    const auto failure = [&safetyCopy](Result result) {
+        // The safety copy was to come first: it is what could not be made.
+        result.notSaved = result.status == Status::Damaged && !safetyCopy.isEmpty();
+        return result;
+    };
+    {
+        // The restore is journalled: a log that other programs read and write beside the file
+        // would hold commits a safety copy of the file misses. Every program in WAL mode holds
+        // a shared lock on the file, so leaving it fails exactly while one has it open.
+        const LockWait wait(to.db(), kShortLockWaitMs);
+        QSqlQuery mode(to.db());
+        if (!mode.exec(QStringLiteral("PRAGMA journal_mode = DELETE;")) || !mode.next()) {
+            const QSqlError error = mode.lastError();
+            return failure(isDamageError(error) ? damageOf(error.text()) : Result::of(error));
+        }
+        if (mode.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            return { Status::Locked,
+                QStringLiteral("Ein anderes Programm hat die Datenbank im WAL-Modus geöffnet.") };
+    }
+    sqlite3 *live = sqliteHandle(to.db());
+    PageCopy pages(live, sqliteHandle(from.db()));
+    int rc = pages.step(0);
+    const bool saving = rc == SQLITE_OK && !safetyCopy.isEmpty();
+    if (saving) {
+        std::optional<QString> suspect;
+        Result saved = writeSafetyCopy(live, safetyCopy, &suspect);
+        if (!saved.done()) {
+            pages.finish(); // the live file, untouched, is let go before it is looked at
+            if (suspect) {
+                // Under another program's lock a sound file never passes for damage.
+                ScopedConnection judge(QStringLiteral("restore-judge"));
+                const LockWait wait(judge.db(), kShortLockWaitMs);
+                QSqlQuery query(judge.db());
+                saved = copyOrLiveFault(query, saved, *suspect);
+            }
+            saved.notSaved = true;
+            return saved;
+        }
+    }
+    if (rc == SQLITE_OK) {
+        // From the first page to the commit: a kill leaves the journal, which the next start
+        // plays back.
+        const WriteMark writing;
+        rc = pages.step(-1);
+        pages.finish();
+    }
+    Result result;
+    if (rc != SQLITE_DONE) {
+        const QSqlError error = pageCopyError(rc);
+        if (isDamageError(error))
+            result = damageOf(error.text());
+        else if ((rc & 0xff) == SQLITE_FULL)
+            result = Result::failed(notWrittenText(databasePath(), systemReason(ENOSPC)));
+        else if (isLockError(error))
+            result = Result::of(error);
+        else
+            result = Result::failed(notWrittenText(databasePath(), error.text()));
+        if (!saving)
+            result = failure(result);
+    }
+    result.saved = saving;
+    return result;
+}
+
+// Puts the checked copy in place of a live file too damaged for SQLite to write into; only
+// the rename can mend it then. A program in the middle of writing to it keeps it: its journal
+// beside the file would be removed under it, and its commit lost. So the file is taken for writing
+// first; a journal left beside it then belongs to the old file alone, and SQLite would play it back
+// into the new one. A program that merely holds the file open in WAL mode keeps it too: SQLite
+// refuses its next write into a file renamed over only in the rollback journal mode, in WAL mode
+// the commit would go into the old file and be lost. Nothing is replaced unless that is sure; a
+// file too damaged to take the lock is one no program can write into either.
+Result replaceWhole(const QString &candidate)
 {
     const QString live = databasePath();
     // From the first change to the old file's release: the old file or the new one, never a
@@ -452,8 +646,19 @@ bool masterPassword(const QSqlDatabase &db, QString *password, QSqlError *error)
     return true;
 }
 
-Result replace(const QString &source, const std::function<bool(const QString &password)> &accepted)
+Result replace(const QString &source, const QString &safetyCopy,
+    const std::function<bool(const QString &password)> &accepted,
+    const std::function<bool(const Result &damage)> &rescue)
 {
+    // Never the live file nor a file SQLite takes for its companion as the safety copy.
+    if (!safetyCopy.isEmpty()) {
+        const QString refused = refusedAsLive(safetyCopy);
+        if (!refused.isEmpty()) {
+            Result result = Result::failed(refused);
+            result.notSaved = true;
+            return result;
+        }
+    }
     // The live file stays until a checked copy of the backup stands beside it; the backup's
     // password is read from that copy.
     QString candidate;
@@ -477,9 +682,17 @@ Result replace(const QString &source, const std::function<bool(const QString &pa
                 QStringLiteral("Ohne das MasterPasswort der Sicherung wird nichts ersetzt."));
         }
     }
-    if (result.done())
-        result = replaceLive(candidate);
-    if (!result.done() && !candidate.isEmpty()) {
+    if (result.done()) {
+        result = writeInto(candidate, safetyCopy);
+        // A damaged shop is what a restore is for; without its safety copy it is replaced only
+        // when the user says so, asked with no lock held.
+        if (result.notSaved && result.status == Status::Damaged)
+            result = rescue && rescue(result) ? writeInto(candidate, QString())
+                                              : Result { Status::Declined };
+        if (result.status == Status::Damaged)
+            result = replaceWhole(candidate);
+    }
+    if (!candidate.isEmpty()) {
         discard(candidate);
         // The user chose the backup; the copy beside the live file is only ours.
         result.reason.replace(shownPath(candidate), shownPath(source));

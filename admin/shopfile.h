@@ -19,12 +19,16 @@ struct Result
         Failed, // the reason says why
         Locked, // another program holds the database
         Damaged, // the live database itself fails SQLite's check
+        Declined, // the user said no: nothing done, nothing more to tell
     };
     Status status = Status::Done;
     // For the user's box, below the page's first line; empty when done.
     QString reason;
     // Done, but with something the user must know all the same.
     QString note;
+    // A restore's safety copy: it stands (whatever came after it), or it is what failed.
+    bool saved = false;
+    bool notSaved = false;
 
     bool done() const { return status == Status::Done; }
     static Result failed(const QString &reason) { return { Status::Failed, reason }; }
@@ -45,12 +49,19 @@ Result check(const QString &file, const QString &shown);
 // False with the driver's error when it cannot be read.
 bool masterPassword(const QSqlDatabase &db, QString *password, QSqlError *error);
 
-// A restore: a copy of source beside the live file, checked, then in the live file's place.
-// accepted, when given, is asked with the backup's own master password before anything is
-// replaced (false: nothing is). The reason names source, never the working copy, and no
-// working file stays.
-Result replace(
-    const QString &source, const std::function<bool(const QString &password)> &accepted = nullptr);
+// A restore: a copy of source beside the live file, checked, then written into the live file
+// through SQLite, which journals it as any commit: the file stays the same file (its owners,
+// its mode, every program that holds it open and reads the restored shop), and a kill leaves
+// the old shop or the backup. accepted, when given, is asked with the backup's own master
+// password before anything is replaced (false: nothing is). safetyCopy, when given, gets
+// exactly what is replaced, written under the restore's own write lock just before the
+// backup's pages go in; one that cannot be made stops the restore (notSaved). Where the live
+// file is too damaged for it, rescue (none: no) is asked, with no lock held, whether to
+// restore without it. A live file too damaged for SQLite to write into is replaced whole.
+// The reason names source, never the working copy, and no working file stays.
+Result replace(const QString &source, const QString &safetyCopy = QString(),
+    const std::function<bool(const QString &password)> &accepted = nullptr,
+    const std::function<bool(const Result &damage)> &rescue = nullptr);
 
 // Recreates the business tables empty, brought up to date, all or nothing: the first statement
 // that fails, or a refused begin, leaves every table as it was, and the reason is its error.

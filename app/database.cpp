@@ -257,8 +257,7 @@ const AddedColumn kAddedColumns[] = {
 
 } // namespace
 
-// The SQLite connection under Qt's driver, which uses the system's library as we do.
-static sqlite3 *handleOf(const QSqlDatabase &db)
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     if (!db.isOpen() || !db.driver())
         return nullptr;
@@ -272,7 +271,7 @@ bool defaultConnectionInTransaction()
 {
     if (!QSqlDatabase::contains(QSqlDatabase::defaultConnection))
         return false;
-    sqlite3 *handle = handleOf(QSqlDatabase::database(QSqlDatabase::defaultConnection, false));
+    sqlite3 *handle = sqliteHandle(QSqlDatabase::database(QSqlDatabase::defaultConnection, false));
     return handle && !sqlite3_get_autocommit(handle);
 }
 
@@ -281,7 +280,7 @@ QString steppingStatement()
     // One of another thread, which only a test opens, is not handed out: Qt says so and it
     // is skipped.
     for (const QString &name : QSqlDatabase::connectionNames()) {
-        sqlite3 *handle = handleOf(QSqlDatabase::database(name, false));
+        sqlite3 *handle = sqliteHandle(QSqlDatabase::database(name, false));
         if (!handle)
             continue;
         for (sqlite3_stmt *stmt = sqlite3_next_stmt(handle, nullptr); stmt;
@@ -305,35 +304,59 @@ bool upgradeWrites(const QSqlDatabase &db, QStringList *writes, QSqlError *error
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral(
             "SELECT 'index', lower(name) FROM sqlite_master WHERE type = 'index' "
-            "UNION ALL SELECT 'column', lower(name) FROM pragma_table_info('Artikel')"))) {
+            "UNION ALL SELECT 'column', lower(m.name || '.' || c.name) "
+            "FROM sqlite_master AS m, pragma_table_info(m.name) AS c WHERE m.type = 'table'"))) {
         if (error)
             *error = query.lastError();
         return false;
     }
-    QSet<QString> indexes, columns;
-    while (query.next())
-        (query.value(0).toString() == QLatin1String("index") ? indexes : columns)
-            .insert(query.value(1).toString());
+    QSet<QString> indexes, columns, tables;
+    while (query.next()) {
+        const QString name = query.value(1).toString();
+        if (query.value(0).toString() == QLatin1String("index")) {
+            indexes.insert(name);
+        } else {
+            columns.insert(name);
+            tables.insert(name.section(QLatin1Char('.'), 0, 0));
+        }
+    }
     query.finish();
-    const auto present = [](const QSet<QString> &names, const char *name) {
-        return names.contains(QString::fromLatin1(name).toLower());
+    const auto present = [](const QSet<QString> &names, const QString &name) {
+        return names.contains(name.toLower());
+    };
+    // "Table(First COLLATE NOCASE, Second) WHERE ...": whether the table has every column.
+    const auto indexable = [&](const QString &definition) {
+        const QString table = definition.section(QLatin1Char('('), 0, 0);
+        const QString list
+            = definition.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+        for (const QString &column : list.split(QLatin1Char(','))) {
+            if (!present(columns,
+                    table + QLatin1Char('.') + column.simplified().section(QLatin1Char(' '), 0, 0)))
+                return false;
+        }
+        return true;
     };
 
+    // A table or column that is missing gets its columns and indexes once it is made: until
+    // then there is nothing to write for it, and its absence is no failure of the upgrade.
     writes->clear();
     for (const AddedColumn &added : kAddedColumns) {
-        if (!present(columns, added.column))
+        const QString table = QLatin1String(added.table);
+        if (present(tables, table)
+            && !present(columns, table + QLatin1Char('.') + QLatin1String(added.column)))
             *writes << QStringLiteral("ALTER TABLE %1 ADD %2 %3;")
-                           .arg(QLatin1String(added.table), QLatin1String(added.column),
-                               QLatin1String(added.definition));
+                           .arg(
+                               table, QLatin1String(added.column), QLatin1String(added.definition));
     }
     for (const char *name : kReplacedIndexes) {
-        if (present(indexes, name))
+        if (present(indexes, QLatin1String(name)))
             *writes << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name));
     }
     for (const Index &index : kIndexes) {
-        if (!present(indexes, index.name))
+        const QString definition = QLatin1String(index.definition);
+        if (!present(indexes, QLatin1String(index.name)) && indexable(definition))
             *writes << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2")
-                           .arg(QLatin1String(index.name), QLatin1String(index.definition));
+                           .arg(QLatin1String(index.name), definition);
     }
     return true;
 }
@@ -350,31 +373,26 @@ bool upgradeSchema(QSqlError *error)
     g_upgradeDue = false;
     if (writes.isEmpty())
         return true;
-    QSqlQuery query;
+    QSqlDatabase db = QSqlDatabase::database();
     // The write lock first and once: a program that holds it costs one wait, not one per
-    // statement. Refused, the menu still shows what it reads; the upgrade is due before the
-    // next page reads. Inside a transaction of the caller's the writes are part of it.
-    sqlite3 *handle = handleOf(QSqlDatabase::database());
+    // statement. Inside a transaction of the caller's the writes are part of it, and its
+    // failure is the caller's.
+    sqlite3 *handle = sqliteHandle(db);
     const bool own = !handle || sqlite3_get_autocommit(handle);
-    const auto postponed = [&] {
-        qDebug().noquote() << "Schema-Upgrade verschoben:" << query.lastError().text();
-        g_upgradeDue = true;
-        if (error)
-            *error = query.lastError();
-    };
-    if (own && !query.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
-        postponed();
+    QSqlError failed;
+    if ((!own || runStatements({ QStringLiteral("BEGIN IMMEDIATE;") }, db, &failed))
+        && runStatements(writes, db, &failed)
+        && (!own || runStatements({ QStringLiteral("COMMIT;") }, db, &failed)))
         return true;
-    }
-    for (const QString &statement : qAsConst(writes)) {
-        // fails alone where Artikel is missing
-        if (!query.exec(statement))
-            qDebug().noquote() << statement << query.lastError().text();
-    }
-    if (own && !query.exec(QStringLiteral("COMMIT;"))) {
-        postponed();
-        query.exec(QStringLiteral("ROLLBACK;"));
-    }
+    // Half an upgrade would pass for a whole one: without an index a page may read for
+    // minutes, and the next run would not know what to do again. Refused, the menu still
+    // shows what it reads; the upgrade is due before the next page reads.
+    if (own)
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK;")); // fails where SQLite has rolled back
+    qDebug().noquote() << "Schema-Upgrade nicht ausgeführt:" << failed.text();
+    g_upgradeDue = true;
+    if (error)
+        *error = failed;
     return true;
 }
 
@@ -530,7 +548,7 @@ static void moneySumFinal(sqlite3_context *context)
 
 static void addMoneySum(const QSqlDatabase &db)
 {
-    sqlite3 *handle = handleOf(db);
+    sqlite3 *handle = sqliteHandle(db);
     if (!handle
         || sqlite3_create_function_v2(handle, "money_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                nullptr, nullptr, &moneySumStep, &moneySumFinal, nullptr)
@@ -538,7 +556,7 @@ static void addMoneySum(const QSqlDatabase &db)
         qWarning().noquote() << "money_sum fehlt:" << (handle ? sqlite3_errmsg(handle) : "");
 }
 
-QSqlDatabase openDatabase()
+QSqlDatabase openDatabase(ShopClaim::Outcome *claim, QString *reason)
 {
     QSqlDatabase db = QSqlDatabase::contains(QSqlDatabase::defaultConnection)
         ? QSqlDatabase::database(QSqlDatabase::defaultConnection, false)
@@ -547,14 +565,25 @@ QSqlDatabase openDatabase()
         db.close();
         db.setDatabaseName(databasePath());
     }
-    if (!db.isOpen() && db.open()) {
+    if (db.isOpen())
+        return db;
+    // Put in place by another program while the connection was closed: this copy's file now,
+    // or not opened at all. Before the open, as SQLite's first read may already write (a
+    // journal played back).
+    QString unclaimed;
+    const ShopClaim::Outcome outcome = ShopClaim::follow(databasePath(), &unclaimed);
+    if (claim)
+        *claim = outcome;
+    if (reason)
+        *reason = unclaimed;
+    if (outcome != ShopClaim::Outcome::Claimed) {
+        qWarning().noquote() << "Die Datenbank ist nicht für dieses Programm gesperrt:"
+                             << databasePath() << unclaimed;
+        return db;
+    }
+    if (db.open()) {
         addMoneySum(db);
         leaveWal(db);
-        // Put in place by a restore or by another program: this copy's file now.
-        QString unclaimed;
-        if (ShopClaim::follow(databasePath(), &unclaimed) != ShopClaim::Outcome::Claimed)
-            qWarning().noquote() << "Die Datenbank ist nicht für dieses Programm gesperrt:"
-                                 << databasePath() << unclaimed;
     }
     return db;
 }
@@ -651,7 +680,7 @@ LockWait::LockWait(QSqlDatabase db, int ms)
         if (outer->m_state && outer->m_state->db.connectionName() == db.connectionName())
             return; // its wait is ours
     }
-    sqlite3 *handle = handleOf(db);
+    sqlite3 *handle = sqliteHandle(db);
     if (!handle)
         return;
     QSqlQuery timeout(db);
@@ -668,7 +697,7 @@ LockWait::~LockWait()
     if (!m_state)
         return;
     // The connection may have been closed meanwhile (the backup page's entry closes it).
-    if (handleOf(m_state->db) == m_state->handle)
+    if (sqliteHandle(m_state->db) == m_state->handle)
         sqlite3_busy_timeout(m_state->handle, m_state->previousTimeoutMs);
     if (m_state->waits > 0 || m_state->refused > 0)
         qDebug().noquote() << QStringLiteral("Gesperrt von einem anderen Programm: %1 ms "
@@ -693,7 +722,10 @@ bool LockWait::claimBox()
 
 bool openDatabaseChecked(QString *reason)
 {
-    QSqlDatabase db = openDatabase();
+    ShopClaim::Outcome claim = ShopClaim::Outcome::Claimed;
+    QSqlDatabase db = openDatabase(&claim, reason);
+    if (claim != ShopClaim::Outcome::Claimed)
+        return false;
     if (!db.isOpen()) {
         *reason = db.lastError().text();
         return false;
@@ -718,6 +750,9 @@ ScopedConnection::ScopedConnection(const QString &name, const QString &file, boo
     db.setDatabaseName(file);
     if (readOnly)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    // Another copy's shop now: its statements fail as on a file that does not open.
+    if (ShopClaim::lost() && file == databasePath())
+        return;
     db.open();
 }
 

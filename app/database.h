@@ -13,6 +13,11 @@
 
 class QSqlError;
 class QWidget;
+struct sqlite3;
+
+namespace ShopClaim {
+enum class Outcome;
+}
 
 // The two creation scripts: statements ended by ";", run part by part by runDbScript.
 extern const QString resetScriptDaten;
@@ -42,9 +47,10 @@ QStringList missingColumns(const QSqlDatabase &db);
 // Adds the later Artikel columns where they are missing and the indexes the pages rely on.
 // The main window's updateDb() runs this and then refreshes the last contract number. One
 // read tells what is missing, and only that is written: false, with the read's error, when
-// the database cannot be read (another program's lock), and then nothing else is tried. Writes
-// that another program's lock keeps out are left for later: true all the same, as what there
-// is can be read, with *error telling why.
+// the database cannot be read (another program's lock), and then nothing else is tried. The
+// writes are all or nothing: the first that fails (another program's lock, a full disk) rolls
+// them all back and leaves the upgrade due, with *error telling why; true all the same, as
+// what there is can be read.
 bool upgradeSchema(QSqlError *error = nullptr);
 // What the upgrade would write on db, from one read: false, with its error, when the read
 // fails. Inside a transaction, for tables made in it (the reset's).
@@ -76,8 +82,14 @@ bool defaultConnectionInTransaction();
 QString steppingStatement();
 
 // Opens (or reopens) Qt's default connection on databasePath(), with money_sum(x), the sum
-// for amounts (MoneySum), beside SQLite's own functions.
-QSqlDatabase openDatabase();
+// for amounts (MoneySum), beside SQLite's own functions. A file put under that name while the
+// connection was closed must be this copy's, as at a start: one that another copy holds, or
+// that cannot be claimed, is not opened, and *claim (when given) says which, *reason why.
+QSqlDatabase openDatabase(ShopClaim::Outcome *claim = nullptr, QString *reason = nullptr);
+
+// The SQLite connection under a connection of Qt's driver, which uses the system's library as
+// the program does; none while it is closed.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 // The same, and reads from the file (QSQLITE opens lazily): false, with the driver's reason,
 // when the file is no database or cannot be opened. Writes nothing.
@@ -137,7 +149,8 @@ extern const QString kReplacedText;
 
 // A named connection of its own, for work on a database file while the default connection is
 // closed or must not see it. Closed and removed when it goes out of scope, so every query on
-// it has to be gone by then.
+// it has to be gone by then. Never opened on the shop's file once this copy has lost it
+// (ShopClaim::lost).
 class ScopedConnection
 {
 public:

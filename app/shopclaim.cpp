@@ -42,6 +42,7 @@ struct Held
 struct State
 {
     bool active = false; // this process holds a shop
+    bool lost = false; // the file at the shop's name is not ours any more
     Held live; // the claim on the shop's file
     int folder = -1; // the claim on its folder, -1 where the folder cannot be locked
     std::vector<Held> ahead; // files claimed before a rename onto the shop's name
@@ -299,7 +300,14 @@ Outcome follow(const QString &databaseFile, QString *reason)
         letGo(held);
     g_state.ahead.clear();
     closeUnused();
+    if (outcome != Outcome::Claimed)
+        g_state.lost = true;
     return outcome;
+}
+
+bool lost()
+{
+    return g_state.lost;
 }
 
 bool claimed(const QString &databaseFile)
@@ -343,6 +351,7 @@ void release()
     g_state.ahead.clear();
     g_state.folder = -1;
     g_state.active = false;
+    g_state.lost = false;
     closeUnused();
 }
 

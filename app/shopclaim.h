@@ -35,6 +35,10 @@ Outcome claimAlso(const QString &file, QString *reason = nullptr);
 // go. Claimed and nothing done while the process holds no shop.
 Outcome follow(const QString &databaseFile, QString *reason = nullptr);
 
+// Whether the shop's file has been found another copy's, or unclaimable, since this process
+// claimed it (follow() said so): nothing of this process may open it any more.
+bool lost();
+
 // Whether a copy of the program (this process too) holds the claim on the given file. Opens
 // the file for a moment: for a process that is not in the middle of a transaction on it.
 bool claimed(const QString &databaseFile);

@@ -22,6 +22,8 @@ int main(int argc, char *argv[])
         Velarix window;
         window.show();
         result = app.exec();
+        if (window.shopRefused())
+            result = 1;
     }
     ShopClaim::release();
     return result;

@@ -45,6 +45,24 @@ bool openDatabaseAtStart()
     return false;
 }
 
+void refuseUnclaimed(ShopClaim::Outcome outcome, const QString &reason)
+{
+    if (outcome == ShopClaim::Outcome::Taken) {
+        // Two copies would each book on what their pages read before the other's last write.
+        Dialogs::critical(nullptr, QStringLiteral("Velarix"),
+            QStringLiteral("Das Programm läuft bereits mit dieser Datenbank:\n%1\n\n"
+                           "Bitte das schon geöffnete Fenster verwenden.")
+                .arg(QDir::toNativeSeparators(databasePath())));
+        return;
+    }
+    // Unguarded, a second copy could open it beside this one.
+    Dialogs::critical(nullptr, QStringLiteral("Fehler"),
+        QStringLiteral("Die Datenbank %1 kann nicht für dieses Programm gesperrt werden:\n%2\n\n"
+                       "Ohne diese Sperre könnte ein zweites Programm zugleich mit ihr arbeiten; "
+                       "sie wird deshalb nicht geöffnet.")
+            .arg(QDir::toNativeSeparators(databasePath()), reason));
+}
+
 bool claimShopAtStart()
 {
     QString reason;
@@ -56,25 +74,8 @@ bool claimShopAtStart()
             return false;
         outcome = ShopClaim::claim(databasePath(), &reason);
     }
-    switch (outcome) {
-    case ShopClaim::Outcome::Claimed:
+    if (outcome == ShopClaim::Outcome::Claimed)
         return true;
-    case ShopClaim::Outcome::Taken:
-        // Two copies would each book on what their pages read before the other's last write.
-        Dialogs::critical(nullptr, QStringLiteral("Velarix"),
-            QStringLiteral("Das Programm läuft bereits mit dieser Datenbank:\n%1\n\n"
-                           "Bitte das schon geöffnete Fenster verwenden.")
-                .arg(QDir::toNativeSeparators(databasePath())));
-        return false;
-    case ShopClaim::Outcome::Unavailable:
-    case ShopClaim::Outcome::NoFile:
-        break;
-    }
-    // Unguarded, a second copy could open it beside this one.
-    Dialogs::critical(nullptr, QStringLiteral("Fehler"),
-        QStringLiteral("Die Datenbank %1 kann nicht für dieses Programm gesperrt werden:\n%2\n\n"
-                       "Ohne diese Sperre könnte ein zweites Programm zugleich mit ihr arbeiten; "
-                       "sie wird deshalb nicht geöffnet.")
-            .arg(QDir::toNativeSeparators(databasePath()), reason));
+    refuseUnclaimed(outcome, reason);
     return false;
 }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QString>
+
 class QApplication;
 class QTranslator;
+
+namespace ShopClaim {
+enum class Outcome;
+}
 
 // Qt's own German texts from "qt_de.qm" in the working folder. A missing or unloadable file
 // is only logged; the translator is installed either way.
@@ -19,6 +25,10 @@ void answerDialogsUnderTest();
 // or no claim can be made on it (a file the user may not write), one critical box says so and
 // false: the program then ends with a non-zero exit code and the shop is not opened.
 bool claimShopAtStart();
+
+// The one critical box of a shop that is not this copy's (Taken) or cannot be claimed, the
+// same at a start and at a reopen.
+void refuseUnclaimed(ShopClaim::Outcome outcome, const QString &reason);
 
 // Opens "db.sqlite" before the window is built. A file that is no database or cannot be
 // opened gets one critical box with its path and the driver's reason, and false: the program

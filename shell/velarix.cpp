@@ -2,9 +2,11 @@
 
 #include "app/database.h"
 #include "app/dialogs.h"
+#include "app/shopclaim.h"
 #include "app/sql.h"
 #include "app/waitcursor.h"
 #include "platform/platformactions.h"
+#include "shell/startup.h"
 #include "shell/stylesheet.h"
 #include "ui_velarix.h"
 
@@ -28,6 +30,7 @@
 #include <QTextEdit>
 #include <QTime>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -232,6 +235,10 @@ void Velarix::updateDb()
         showSqlError(error, this);
         return;
     }
+    // Another program's lock only postpones it, quietly: the next page entry waits for it.
+    // Anything else (a full disk) is told once, not at every return to the menu.
+    if (upgradeDue() && !isLockError(error) && !std::exchange(upgradeFailureShown, true))
+        showSqlError(error, this);
     QSqlQuery query;
     if (execOrWarn(query, QStringLiteral("SELECT MAX(ID) FROM Vertrag;"), this) && query.next())
         ui->labelVertr->setText(QStringLiteral("Letzter Vertrag: ") + query.value(0).toString());
@@ -247,6 +254,9 @@ bool Velarix::schemaUpgraded()
     if (upgradeSchema(&error) && !upgradeDue())
         return true;
     showSqlError(error, this);
+    // The return to the menu that follows tries again; its failure is told by now.
+    if (!isLockError(error))
+        upgradeFailureShown = true;
     return false;
 }
 
@@ -307,6 +317,21 @@ void Velarix::enterBackup()
     ui->stackedWidget->setCurrentWidget(ui->swBackup);
 }
 
+bool Velarix::reopenDatabase()
+{
+    ShopClaim::Outcome claim = ShopClaim::Outcome::Claimed;
+    QString reason;
+    db = openDatabase(&claim, &reason);
+    if (claim == ShopClaim::Outcome::Claimed)
+        return true;
+    // Another file under the shop's name, held by another copy or not to be claimed: nothing
+    // of this copy may write into it, and the program ends as a second start would.
+    refused = true;
+    refuseUnclaimed(claim, reason);
+    close();
+    return false;
+}
+
 void Velarix::fitStackToPage()
 {
     // A stack asks for the room of its largest page; only the page shown may count, or every
@@ -342,13 +367,13 @@ void Velarix::scrollToFocus(QWidget *focused)
 void Velarix::changeWidget(QShortcut *sc)
 {
     // A key or a caption leaves the page shown; a page's own return has asked already.
-    if (!sc && !pageMayBeLeft(ui))
+    if (refused || (!sc && !pageMayBeLeft(ui)))
         return;
     shortcutEsc.setEnabled(true);
     shortcutEscSettings.setEnabled(false);
 
-    if (!db.isOpen())
-        db = openDatabase();
+    if (!db.isOpen() && !reopenDatabase())
+        return;
 
     QShortcut *triggerShortcut = sc;
     QObject *triggerCaption = nullptr;
@@ -482,7 +507,7 @@ void Velarix::changeWidget(QShortcut *sc)
 
 void Velarix::closeEvent(QCloseEvent *event)
 {
-    if (cameraStarted) {
+    if (cameraStarted || refused) {
         event->accept();
         return;
     }
@@ -490,8 +515,10 @@ void Velarix::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (!db.isOpen())
-        db = openDatabase();
+    if (!db.isOpen() && !reopenDatabase()) {
+        event->accept();
+        return;
+    }
 
     const QDate today = QDate::currentDate();
     QDate lastBackup = today.addDays(-10);

@@ -19,6 +19,11 @@ public:
     // Brings the schema up to date and shows the last contract number on the menu.
     void updateDb();
 
+    // Whether the window has given the shop up: its file had become another copy's, or could
+    // not be claimed, when the connection was opened again. The program then ends as a second
+    // start does.
+    bool shopRefused() const { return refused; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -35,6 +40,9 @@ private:
     void activateShortcuts();
     bool passwordAccepted(const QString &setting, const QString &password);
     void enterBackup();
+    // Opens the connection again after the backup page, on the shop's file as it is now: one
+    // that is not this copy's is refused with the start's box, and the window closes.
+    bool reopenDatabase();
     // Whether the schema upgrade is done; one postponed is tried first (shown when refused).
     bool schemaUpgraded();
     void fitStackToPage();
@@ -59,4 +67,7 @@ private:
     QTimer clockTimer;
     QSqlDatabase db;
     bool cameraStarted = false;
+    bool refused = false;
+    // The upgrade's own failure (not another program's lock) is told once; later runs log it.
+    bool upgradeFailureShown = false;
 };

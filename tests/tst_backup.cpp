@@ -62,13 +62,13 @@ void clickOn(Shell &s, const char *button)
     QTest::mouseClick(s.field("swBackup", button), Qt::LeftButton);
 }
 
-// A restore as the staff run it: the backup before it saved to before (and its box
-// confirmed), the master password typed, the file chosen (none: the open dialog cancelled).
+// A restore as the staff run it: the place of the backup before it chosen (before), the
+// master password typed, the file chosen (none: the open dialog cancelled). The backup's box
+// after the restore is confirmed as it comes.
 void restore(Shell &s, const QString &before, const QString &password, const QString &source)
 {
     Dialogs::takeRecords();
     Dialogs::setNextAnswer(before);
-    Dialogs::setNextAnswer(QMessageBox::Ok);
     Dialogs::setNextAnswer(password);
     if (!source.isEmpty())
         Dialogs::setNextAnswer(source);
@@ -244,6 +244,21 @@ namespace {
 // The prompt for the master password of the backup a damaged database is restored from.
 const QString kBackupsPassword = "Text|MasterPasswort|Die Datenbank ist beschädigt. Bitte geben "
                                  "Sie das MasterPasswort der gewählten Sicherung ein:";
+
+// The boxes of a restore whose safety copy the damage of the live file stopped, from index
+// first on, and nothing after them: the failure, then whether to restore all the same.
+bool damageAskedAfter(const QStringList &log, int first)
+{
+    const QString question = "Question|Warnung|Die Datenbank ist beschädigt und konnte nicht "
+                             "gesichert werden.\nTrotzdem wiederherstellen?";
+    const bool asked = log.size() == first + 2
+        && log.at(first).startsWith(
+            "Critical|Fehler|Daten wurden nicht gesichert.\nDie Datenbank ist beschädigt:\n")
+        && log.at(first + 1) == question;
+    if (!asked)
+        qWarning().noquote() << log.mid(first).join("\n---\n");
+    return asked;
+}
 
 // Sets the backup's copy observer for its own life.
 struct CopyObserver
@@ -441,10 +456,15 @@ private slots:
             done = live.open(QIODevice::ReadWrite) && live.seek(live.size() - 65536)
                 && live.write(QByteArray(65536, 'U')) == 65536;
         });
-        // The backup before a restore, which then stops at the (unanswered) password prompt:
-        // the page stays, so the main window does not reopen its connection under the lock.
+        // The other program ends its transaction when the backup's box comes, so that the
+        // return to the menu after it meets no lock.
+        Dialogs::setRecordHook([&](const Dialogs::Record &) {
+            if (!meanwhile.startsWith("damage"))
+                other.run("ROLLBACK;");
+        });
         Dialogs::setNextAnswer(target);
-        clickOn(s, "pushButtonWiederherstellen");
+        clickOn(s, "pushButtonSichern");
+        Dialogs::setRecordHook({});
 
         QVERIFY(done);
         const QStringList log = dialogLog();
@@ -605,9 +625,10 @@ private slots:
             QVariant("01.02.2020"));
     }
 
-    // A copy that fails its check while another program waits for the database: the live file
-    // is looked at while the backup still holds it, so the waiting program's lock cannot pass
-    // for damage, and the restore stops without offering to replace a sound database.
+    // The safety copy of a restore fails its check while another program waits for the
+    // database: the live file is looked at once the restore has let go of it, and the waiting
+    // program's lock, should it have the file by then, does not pass for damage. The restore
+    // stops without offering to replace a sound database.
     void aBadCopyOfASoundDatabaseIsNoDamage()
     {
         Shell s;
@@ -616,6 +637,9 @@ private slots:
         TestWorkdir::setSetting("MasterPasswort", "Chef");
         QTemporaryDir usb;
         const QString target = usb.filePath("sicherung.sqlite");
+        s.key("6");
+        Dialogs::setNextAnswer(s.dir.path("alt.sqlite"));
+        clickOn(s, "pushButtonSichern");
         s.key("6");
 
         // The other program asks for the database once it is told to, and waits for it.
@@ -665,11 +689,12 @@ private slots:
         QVERIFY(waiting);
         QVERIFY(locked);
         const QStringList log = dialogLog();
-        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.size(), 4);
         QCOMPARE(log.value(0), QString("SaveFile|Daten sichern|"));
-        QVERIFY2(log.value(1).startsWith("Critical|Fehler|Daten wurden nicht gesichert.\nDie Kopie "
+        QCOMPARE(log.value(2), QString("OpenFile|Daten wiederherstellen|"));
+        QVERIFY2(log.value(3).startsWith("Critical|Fehler|Daten wurden nicht gesichert.\nDie Kopie "
                      + target + " ist fehlerhaft:\n"),
-            qPrintable(log.value(1)));
+            qPrintable(log.value(3)));
         QCOMPARE(s.page(), QString("swBackup"));
         QCOMPARE(QDir(usb.path()).entryList(QDir::Files), QStringList());
     }
@@ -1000,11 +1025,9 @@ private slots:
         const QStringList unread = { "Critical|Fehler|Das MasterPasswort konnte nicht gelesen "
                                      "werden.\n"
             + kLocked + "database is locked Unable to execute statement" };
-        QTest::newRow("restore, lock released")
-            << "pushButtonWiederherstellen" << true
-            << QStringList({ "SaveFile|Daten sichern|",
-                   "Information|Erfolg|Daten wurden erfolgreich gesichert.", prompt,
-                   "OpenFile|Daten wiederherstellen|" });
+        QTest::newRow("restore, lock released") << "pushButtonWiederherstellen" << true
+                                                << QStringList({ "SaveFile|Daten sichern|", prompt,
+                                                       "OpenFile|Daten wiederherstellen|" });
         QTest::newRow("reset, lock released")
             << "pushButton" << true
             << QStringList({ prompt, "SaveFile|Daten sichern|",
@@ -1034,10 +1057,8 @@ private slots:
         Dialogs::takeRecords(); // the entry's box about the lock
         if (released)
             QVERIFY(other.run("ROLLBACK;"));
-        if (button == "pushButtonWiederherstellen") {
+        if (button == "pushButtonWiederherstellen")
             Dialogs::setNextAnswer(s.dir.path("vorher.sqlite"));
-            Dialogs::setNextAnswer(QMessageBox::Ok);
-        }
         // The prompt; then the reset's save dialog, or the restore's open dialog, is cancelled.
         Dialogs::setNextAnswer("Chef");
         clickOn(s, qPrintable(button));
@@ -1180,15 +1201,21 @@ private slots:
         s.key("6");
         const QString backupBefore
             = before.startsWith("usb/") ? usb.filePath(before.mid(4)) : s.dir.path(before);
+        QVariantMap openDialog;
+        Dialogs::setRecordHook([&](const Dialogs::Record &record) {
+            if (record.kind == Dialogs::Kind::OpenFile)
+                openDialog = Dialogs::lastCall();
+        });
         restore(s, backupBefore, "Chef", usb.filePath("alt.sqlite"));
+        Dialogs::setRecordHook({});
 
         QCOMPARE(dialogLog(),
             QStringList({ "SaveFile|Daten sichern|",
-                "Information|Erfolg|Daten wurden erfolgreich gesichert.",
                 "Text|MasterPasswort|Bitte geben Sie das MasterPasswort ein, um fortzufahren:",
-                "OpenFile|Daten wiederherstellen|" }));
-        QCOMPARE(Dialogs::lastCall().value("dir").toString(), usb.path());
-        QCOMPARE(Dialogs::lastCall().value("filter").toString(), QString("Database (*.sqlite)"));
+                "OpenFile|Daten wiederherstellen|",
+                "Information|Erfolg|Daten wurden erfolgreich gesichert." }));
+        QCOMPARE(openDialog.value("dir").toString(), usb.path());
+        QCOMPARE(openDialog.value("filter").toString(), QString("Database (*.sqlite)"));
         QCOMPARE(s.page(), QString("swMenu"));
         QVERIFY(s.dbOpen());
         QCOMPARE(TestWorkdir::scalar(
@@ -1259,15 +1286,16 @@ private slots:
         makeFile(s.dir.path("kaputt2.sqlite"),
             backup.left(4096) + QByteArray(backup.size() - 4096, 'U'));
         s.key("6");
-        const QStringList files = filesIn(s.dir.path()) << "vorher.sqlite";
+        const QStringList files = filesIn(s.dir.path());
+        const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
         restore(s, s.dir.path("vorher.sqlite"), password,
             source.isEmpty() ? QString() : s.dir.path(source));
 
         QVERIFY2(
             dialogLog().last().startsWith(last.arg(s.dir.path())), qPrintable(dialogLog().last()));
         QCOMPARE(s.page(), QString("swBackup"));
-        QCOMPARE(bytes(s.dir.path("db.sqlite")), bytes(s.dir.path("vorher.sqlite")));
-        // No working file stays.
+        QCOMPARE(bytes(s.dir.path("db.sqlite")), liveBytes);
+        // The backup before the restore is made with it, so none is; no working file stays.
         QCOMPARE(filesIn(s.dir.path()), sorted(files));
     }
 
@@ -1308,12 +1336,13 @@ private slots:
         QVERIFY(::stat(QFile::encodeName(s.dir.path("db.sqlite")), &live) == 0);
         const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
         s.key("6");
-        const QStringList files = filesIn(s.dir.path()) << "vorher.sqlite";
+        const QStringList files = filesIn(s.dir.path());
         restore(s, s.dir.path("vorher.sqlite"), "Chef", s.dir.path("alt.sqlite"));
 
-        QCOMPARE(dialogLog().last(),
-            "Critical|Fehler|Daten wurden nicht wiederhergestellt.\n" + kLocked
-                + "database is locked Unable to fetch row");
+        const QString last = dialogLog().last();
+        QVERIFY2(last.startsWith("Critical|Fehler|Daten wurden nicht wiederhergestellt.\n" + kLocked
+                     + "database is locked"),
+            qPrintable(last));
         QCOMPARE(s.page(), QString("swBackup"));
         struct stat now;
         QVERIFY(::stat(QFile::encodeName(s.dir.path("db.sqlite")), &now) == 0);
@@ -1352,13 +1381,13 @@ private slots:
         s.key("6");
         Dialogs::takeRecords();
         Dialogs::setNextAnswer(s.dir.path("vorher.sqlite"));
-        Dialogs::setNextAnswer(QMessageBox::Ok);
-        Dialogs::setNextAnswer(QMessageBox::Yes);
         Dialogs::setNextAnswer(backup);
         Dialogs::setNextAnswer("Chef");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(QMessageBox::Yes);
         clickOn(s, "pushButtonWiederherstellen");
         const QStringList log = dialogLog();
-        QCOMPARE(log.value(2).section('\n', 0, 0),
+        QCOMPARE(log.value(4).section('\n', 0, 0),
             QString("Question|Warnung|Die Datenbank ist beschädigt und konnte nicht gesichert "
                     "werden."));
         QVERIFY2(log.last().startsWith("Critical|Fehler|Daten wurden nicht wiederhergestellt.\n"),
@@ -1371,8 +1400,8 @@ private slots:
     }
 
     // A damaged database cannot be backed up, yet it is what a restore is for: after the
-    // failed backup the user decides whether it is replaced. With the settings damaged the
-    // master password cannot be read, at the entry nor at the press: the one of the chosen
+    // failed safety copy the user decides whether it is replaced. With the settings damaged
+    // the master password cannot be read, at the entry nor at the press: the one of the chosen
     // backup is asked for instead. A copy that cannot take its date is judged like one that
     // fails its check.
     void damagedDatabaseIsReplacedWhenTheUserSaysSo_data()
@@ -1411,42 +1440,35 @@ private slots:
         s.key("6");
         Dialogs::takeRecords();
         Dialogs::setNextAnswer(s.dir.path("vorher.sqlite"));
-        Dialogs::setNextAnswer(QMessageBox::Ok);
-        Dialogs::setNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
         if (damaged == "customers")
             Dialogs::setNextAnswer("Chef");
         Dialogs::setNextAnswer(good);
         if (damaged == "settings")
             Dialogs::setNextAnswer("Chef");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
         clickOn(s, "pushButtonWiederherstellen");
 
         const QStringList log = dialogLog();
-        QCOMPARE(log.value(0), QString("SaveFile|Daten sichern|"));
-        QVERIFY2(log.value(1).startsWith("Critical|Fehler|Daten wurden nicht gesichert.\nDie "
-                                         "Datenbank ist beschädigt:\n"),
-            qPrintable(log.value(1)));
-        QCOMPARE(log.value(2),
-            QString("Question|Warnung|Die Datenbank ist beschädigt und konnte nicht gesichert "
-                    "werden.\nTrotzdem wiederherstellen?"));
+        QStringList asked = { "SaveFile|Daten sichern|", "OpenFile|Daten wiederherstellen|" };
+        if (damaged == "customers")
+            asked.insert(
+                1, "Text|MasterPasswort|Bitte geben Sie das MasterPasswort ein, um fortzufahren:");
+        else
+            asked.append(kBackupsPassword);
+        QCOMPARE(log.mid(0, 3), asked);
+        QVERIFY(damageAskedAfter(log, 3));
         QVERIFY(!QFile::exists(s.dir.path("vorher.sqlite")));
         // No working file stays.
         QCOMPARE(QDir(s.dir.path()).entryList({ "db.sqlite*", "vorher*" }, QDir::Files),
             QStringList("db.sqlite"));
         if (!yes) {
-            QCOMPARE(log.size(), 3);
             // Return alone does not give the data away.
             QCOMPARE(Dialogs::lastCall().value("defaultButton").toInt(), int(QMessageBox::No));
             QCOMPARE(s.page(), QString("swBackup"));
             QCOMPARE(bytes(s.dir.path("db.sqlite")), damagedBytes);
             return;
         }
-        QStringList rest = { "OpenFile|Daten wiederherstellen|" };
-        if (damaged == "customers")
-            rest.prepend(
-                "Text|MasterPasswort|Bitte geben Sie das MasterPasswort ein, um fortzufahren:");
-        else
-            rest.append(kBackupsPassword);
-        QCOMPARE(log.mid(3), rest);
         QCOMPARE(s.page(), QString("swMenu"));
         QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(30002));
@@ -1514,19 +1536,19 @@ private slots:
             qPrintable(entry[0].text));
 
         Dialogs::setNextAnswer(s.dir.path("vorher.sqlite"));
-        Dialogs::setNextAnswer(QMessageBox::Ok);
-        Dialogs::setNextAnswer(QMessageBox::Yes);
         Dialogs::setNextAnswer(backup);
         Dialogs::setNextAnswer(typed);
+        if (restored) {
+            Dialogs::setNextAnswer(QMessageBox::Ok);
+            Dialogs::setNextAnswer(QMessageBox::Yes);
+        }
         clickOn(s, "pushButtonWiederherstellen");
         const QStringList log = dialogLog();
-        QCOMPARE(log.value(2),
-            QString("Question|Warnung|Die Datenbank ist beschädigt und konnte nicht gesichert "
-                    "werden.\nTrotzdem wiederherstellen?"));
-        QCOMPARE(
-            log.mid(3, 2), QStringList({ "OpenFile|Daten wiederherstellen|", kBackupsPassword }));
+        QCOMPARE(log.mid(0, 3),
+            QStringList({ "SaveFile|Daten sichern|", "OpenFile|Daten wiederherstellen|",
+                kBackupsPassword }));
         if (!restored) {
-            QCOMPARE(log.mid(5),
+            QCOMPARE(log.mid(3),
                 QStringList("Critical|Fehler|Daten wurden nicht wiederhergestellt.\nOhne das "
                             "MasterPasswort der Sicherung wird nichts ersetzt."));
             QCOMPARE(s.page(), QString("swBackup"));
@@ -1535,7 +1557,7 @@ private slots:
                 QStringList("db.sqlite"));
             return;
         }
-        QCOMPARE(log.size(), 5);
+        QVERIFY(damageAskedAfter(log, 3));
         QCOMPARE(s.page(), QString("swMenu"));
         QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Vertrag"),
@@ -1612,16 +1634,18 @@ private slots:
         TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
 
         s.key("6");
+        const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
         restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
 
         if (!restored) {
             QCOMPARE(dialogLog().last(),
                 "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei " + backup
                     + " ist keine Datenbank dieses Programms.");
-            QCOMPARE(bytes(s.dir.path("db.sqlite")), bytes(s.dir.path("vorher.sqlite")));
+            QCOMPARE(bytes(s.dir.path("db.sqlite")), liveBytes);
             return;
         }
-        QCOMPARE(dialogLog().last(), QString("OpenFile|Daten wiederherstellen|"));
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
         QCOMPARE(s.page(), QString("swMenu"));
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(2));
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Artikel"), QVariant(8));

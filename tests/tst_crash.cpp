@@ -259,7 +259,6 @@ const QList<Action> &actions()
         { "restore", "killedRestore", Qt::Key_6, "swBackup",
             [](WindowDriver &, const QString &folder) {
                 Dialogs::setNextAnswer(QDir(folder).filePath("vorher.sqlite"));
-                Dialogs::setNextAnswer(QMessageBox::Ok);
                 Dialogs::setNextAnswer("Chef");
                 Dialogs::setNextAnswer(QFileInfo(folder).dir().filePath(kBackup));
                 return true;

@@ -463,8 +463,10 @@ const QList<Action> &actions()
                     r.press("swBackup", "pushButtonSichern");
             },
             backupTarget },
-        // The live file's write lock, held until the chosen copy has taken its place.
-        { "restore", { "BEGIN IMMEDIATE" },
+        // The live file out of WAL mode, then, under the write lock of the backup's pages, the
+        // safety copy dated and checked.
+        { "restore",
+            { "PRAGMA journal_mode = DELETE", "UPDATE Systemdaten SET Wert", "PRAGMA quick_check" },
             [](Run &r) {
                 if (r.w.enter(Qt::Key_6, "swBackup"))
                     r.press("swBackup", "pushButtonWiederherstellen");

@@ -16,6 +16,8 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/stat.h>
 #include <utility>
 
 using ShopFile::Result;
@@ -64,14 +66,14 @@ QString customers()
     return scalarIn(databasePath(), "SELECT group_concat(Name) FROM Kunde").toString();
 }
 
-// What the restore is asked between taking the live file's write lock and the rename: the
-// write hook marks that stretch.
-std::function<void()> g_betweenLockAndRename;
+// What the restore is asked once it holds the live file's write lock and begins to write (the
+// backup's pages, or the rename of a damaged file's successor): the write hook marks that.
+std::function<void()> g_whileWriting;
 
 void onWrite(bool begins)
 {
-    if (begins && g_betweenLockAndRename)
-        std::exchange(g_betweenLockAndRename, nullptr)();
+    if (begins && g_whileWriting)
+        std::exchange(g_whileWriting, nullptr)();
 }
 
 // Descriptors of this process that lead to a file removed from its folder under that name.
@@ -249,7 +251,7 @@ private slots:
             asked << password;
             return false;
         };
-        Result result = ShopFile::replace(backup, refuse);
+        Result result = ShopFile::replace(backup, QString(), refuse);
         QCOMPARE(result.status, Status::Failed);
         QCOMPARE(
             result.reason, QString("Ohne das MasterPasswort der Sicherung wird nichts ersetzt."));
@@ -265,9 +267,9 @@ private slots:
         openDatabase();
     }
 
-    // Another program that writes between the restore's lock and its rename is refused: its
-    // row would go into the file the rename throws away. The restored shop holds the backup's.
-    void replaceKeepsItsLockUntilTheRename()
+    // Another program that writes while the restore writes the backup's pages is refused: its
+    // row would be lost under them. The restored shop holds the backup's.
+    void replaceKeepsItsLockUntilItsCommit()
     {
         TestWorkdir wd;
         TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Alt', 'A')");
@@ -277,7 +279,7 @@ private slots:
 
         bool asked = false;
         bool written = true;
-        g_betweenLockAndRename = [&] {
+        g_whileWriting = [&] {
             asked = true;
             SqliteTool other(databasePath());
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("database is locked"));
@@ -293,21 +295,34 @@ private slots:
         openDatabase();
     }
 
-    // In a copy that holds the shop, the restore's new file is claimed before it takes the
-    // live name, so that a second copy never finds the name on a file free to take; the
-    // replaced file's descriptor goes once no connection has that file open.
-    void replacedFileIsClaimedBeforeTheRename()
+    // In a copy that holds the shop, the restore writes into the live file, which stays the
+    // same file under the same claim. Only a file too damaged for SQLite to write into is
+    // replaced whole: its successor is claimed before it takes the live name, so that a second
+    // copy never finds the name on a file free to take, and the replaced file's descriptor
+    // goes once no connection has that file open.
+    void restoredFileKeepsTheClaim_data()
     {
+        QTest::addColumn<bool>("damaged"); // the live file's first page overwritten
+        QTest::newRow("sound: written into") << false;
+        QTest::newRow("too damaged: replaced whole") << true;
+    }
+    void restoredFileKeepsTheClaim()
+    {
+        QFETCH(bool, damaged);
         TestWorkdir wd;
         TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Alt', 'A')");
         const QString backup = backupAt(wd.path("alt.sqlite"));
         const QString live = wd.path("db.sqlite");
         QCOMPARE(ShopClaim::claim(live), ShopClaim::Outcome::Claimed);
         QSqlDatabase::database().close();
+        if (damaged)
+            writeBytes(live, QByteArray(4096, 'U') + bytes(live).mid(4096));
+        struct stat before;
+        QVERIFY(::stat(QFile::encodeName(live).constData(), &before) == 0);
 
         QStringList claimedAhead;
         QStringList unclaimedAhead;
-        g_betweenLockAndRename = [&] {
+        g_whileWriting = [&] {
             // The working copies beside the live file.
             for (const QString &file : filesIn(wd.path()).filter(QRegularExpression("\\.tmp$")))
                 (ShopClaim::claimed(wd.path(file)) ? claimedAhead : unclaimedAhead) << file;
@@ -316,12 +331,15 @@ private slots:
         const Result result = ShopFile::replace(backup);
         setWriteObserver(nullptr);
         QVERIFY2(result.done(), qPrintable(result.reason));
-        QCOMPARE(claimedAhead.size(), 1);
-        QCOMPARE(unclaimedAhead, QStringList());
+        QCOMPARE(claimedAhead.size(), damaged ? 1 : 0);
+        QCOMPARE(unclaimedAhead.size(), damaged ? 0 : 1); // the backup's checked copy
+        struct stat after;
+        QVERIFY(::stat(QFile::encodeName(live).constData(), &after) == 0);
+        QCOMPARE(after.st_ino == before.st_ino, !damaged);
         QVERIFY(ShopClaim::claimed(live));
         openDatabase();
         QCOMPARE(customers(), QString("Alt"));
-        QCOMPARE(openRemoved("db.sqlite"), QStringList());
+        QCOMPARE(openRemoved(live), QStringList());
         ShopClaim::release();
         QVERIFY(!ShopClaim::claimed(live));
     }
@@ -369,7 +387,8 @@ private slots:
         const QStringList files = filesIn(wd.path());
 
         QSqlDatabase::database().close();
-        const Result result = ShopFile::replace(backup, [](const QString &) { return true; });
+        const Result result
+            = ShopFile::replace(backup, QString(), [](const QString &) { return true; });
         QVERIFY2(result.done(), qPrintable(result.reason));
         QCOMPARE(customers(), QString("Wal"));
         QCOMPARE(filesIn(wd.path()), files);

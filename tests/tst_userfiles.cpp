@@ -104,7 +104,6 @@ void restore(Shell &s, const QString &before, const QString &source)
     s.key("6");
     Dialogs::takeRecords();
     Dialogs::setNextAnswer(before);
-    Dialogs::setNextAnswer(QMessageBox::Ok);
     Dialogs::setNextAnswer(QStringLiteral("Chef"));
     Dialogs::setNextAnswer(source);
     clickOn(s, "pushButtonWiederherstellen");
@@ -177,7 +176,7 @@ private slots:
     }
 
     // Neither a pipe nor a device is a backup: the restore refuses it at once with the box of
-    // a file it cannot copy, and the live file stays exactly as the backup before found it.
+    // a file it cannot copy, before its own backup; the live file stays exactly as it was.
     void restoreFromNoRegularFile_data()
     {
         QTest::addColumn<QString>("source"); // "pipe": a pipe in the working folder
@@ -198,16 +197,16 @@ private slots:
         QVERIFY(pipe.made());
         // A copy of /dev/zero would stop here rather than fill the disk.
         const FileSizeLimit limit(64 << 20);
-        QStringList files = QStringList(filesIn(s.dir.path())) << "vorher.sqlite";
-        files.sort();
+        const QStringList files = filesIn(s.dir.path());
+        const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
 
         restore(s, s.dir.path("vorher.sqlite"), source);
-        QCOMPARE(dialogLog().value(4),
+        QCOMPARE(dialogLog().value(3),
             "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei "
                 + QDir::toNativeSeparators(source) + " konnte nicht gelesen werden:\nDie Datei "
                 + QDir::toNativeSeparators(source) + " ist keine gewöhnliche Datei.");
         QCOMPARE(s.page(), QString("swBackup"));
-        QCOMPARE(bytes(s.dir.path("db.sqlite")), bytes(s.dir.path("vorher.sqlite")));
+        QCOMPARE(bytes(s.dir.path("db.sqlite")), liveBytes);
         QCOMPARE(filesIn(s.dir.path()), files);
     }
 
