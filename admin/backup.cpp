@@ -4,6 +4,7 @@
 #include "app/database.h"
 #include "app/dialogs.h"
 #include "app/paths.h"
+#include "app/shopclaim.h"
 #include "app/sql.h"
 #include "app/waitcursor.h"
 #include "ui_backup.h"
@@ -119,6 +120,16 @@ void Backup::openMenuSlot()
     emit openMenu();
 }
 
+bool Backup::stillOurs()
+{
+    if (ShopClaim::follow(databasePath()) == ShopClaim::Outcome::Claimed)
+        return true;
+    // Another file under the shop's name, another copy's: the main window's reopen says so,
+    // once, and the program ends.
+    emit openMenu();
+    return false;
+}
+
 QString Backup::folder() const
 {
     if (!pfadBackup.isEmpty() && QDir(pfadBackup).exists())
@@ -142,7 +153,7 @@ QString Backup::chooseBackupFile()
 Backup::Outcome Backup::backup(bool menu)
 {
     const QString target = chooseBackupFile();
-    if (target.isEmpty())
+    if (target.isEmpty() || !stillOurs())
         return Outcome::NotSaved;
 
     const WaitCursor wait;
@@ -209,7 +220,7 @@ void Backup::wiederherstellen()
         return;
     const QString source = Dialogs::getOpenFileName(
         this, tr("Daten wiederherstellen"), folder(), tr("Database (*.sqlite)"));
-    if (source.isEmpty())
+    if (source.isEmpty() || !stillOurs())
         return;
 
     const WaitCursor wait;
@@ -261,7 +272,12 @@ void Backup::resetDb()
     }
     if (!masterPasswordAccepted(kMasterPasswortFrage, masterPasswort))
         return;
-    if (!sichern(true)) {
+    // The backup returns to the menu: a main window that found the shop's file another copy's
+    // then has said so, and closes.
+    const bool saved = sichern(true);
+    if (ShopClaim::lost())
+        return;
+    if (!saved) {
         Dialogs::warning(this, kFehler, kNichtGesichert + QStringLiteral("\nVorgang abgebrochen."));
         return;
     }

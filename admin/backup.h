@@ -56,6 +56,9 @@ private:
     Gate restoreGate();
     // The save dialog of a backup, on the proposed name; empty when cancelled.
     QString chooseBackupFile();
+    // Whether the file under the shop's name is still this copy's, before the page works on
+    // it; when not, the page asks for the menu, whose reopen refuses the file.
+    bool stillOurs();
     QString folder() const;
 
     Ui_Backup *ui;

@@ -750,8 +750,10 @@ ScopedConnection::ScopedConnection(const QString &name, const QString &file, boo
     db.setDatabaseName(file);
     if (readOnly)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    // Another copy's shop now: its statements fail as on a file that does not open.
-    if (ShopClaim::lost() && file == databasePath())
+    // The shop's file is opened again here while the default connection is closed (the backup
+    // page's work): what lies under its name must be this copy's, as at every reopen. Another
+    // copy's is not opened, and its statements fail as on a file that does not open.
+    if (file == databasePath() && ShopClaim::follow(file) != ShopClaim::Outcome::Claimed)
         return;
     db.open();
 }

@@ -149,8 +149,8 @@ extern const QString kReplacedText;
 
 // A named connection of its own, for work on a database file while the default connection is
 // closed or must not see it. Closed and removed when it goes out of scope, so every query on
-// it has to be gone by then. Never opened on the shop's file once this copy has lost it
-// (ShopClaim::lost).
+// it has to be gone by then. On the shop's file only while it is this copy's (ShopClaim::follow),
+// as at every reopen.
 class ScopedConnection
 {
 public:

@@ -1,4 +1,5 @@
 #include "support/intakedriver.h"
+#include "support/loopreader.h"
 #include "support/pagehelpers.h"
 #include "support/shopfixture.h"
 #include "support/sqlitetool.h"
@@ -6,6 +7,7 @@
 
 #include "admin/backup.h"
 #include "app/database.h"
+#include "app/sql.h"
 
 #include <QApplication>
 #include <QDate>
@@ -1562,6 +1564,89 @@ private slots:
         QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Vertrag"),
             scalarIn(backup, "SELECT COUNT(*) FROM Vertrag", true));
+    }
+
+    // Another program holds the shop open and reads it in a loop, as a report tool left open
+    // does, in a file that two users share (mode 0664, the shop's group). The restore writes
+    // into that same file: its owners and mode stay, the other program reads the restored
+    // shop, and the program's writes after it go on, each told as it went and stored.
+    void restoreWritesIntoTheFileOthersHold()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef");
+        addCustomers(500);
+        const QString live = s.dir.path("db.sqlite");
+        const QByteArray name = QFile::encodeName(live);
+        const gid_t shopGroup = ::geteuid() == 0 ? 65534 : ::getegid();
+        QVERIFY(::chown(name.constData(), ::geteuid(), shopGroup) == 0);
+        QVERIFY(::chmod(name.constData(), 0664) == 0);
+        struct stat before;
+        QVERIFY(::stat(name.constData(), &before) == 0);
+        LoopReader other(live, "Kunde");
+        QVERIFY(other.reads(502));
+
+        s.key("6");
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QCOMPARE(s.page(), QString("swMenu"));
+        struct stat after;
+        QVERIFY(::stat(name.constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, shopGroup);
+        QVERIFY(other.reads(2));
+        QCOMPARE(scalarIn(s.dir.path("vorher.sqlite"), "SELECT COUNT(*) FROM Kunde", true),
+            QVariant(502));
+
+        Dialogs::takeRecords();
+        QStringList told;
+        for (int i = 1; i <= 400; ++i) {
+            Transaction write(s.window.get());
+            QSqlQuery query;
+            if (write.begin()
+                && execOrWarn(query, "INSERT INTO Kunde (Name, Vorname) VALUES (?, 'Nina')",
+                    { "Neu " + QString::number(i) }, s.window.get())
+                && write.commit())
+                told << "Neu " + QString::number(i);
+        }
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(told.size(), 400);
+        QCOMPARE(TestWorkdir::scalar("SELECT group_concat(Name, '|') FROM (SELECT Name FROM Kunde "
+                                     "WHERE Name LIKE 'Neu %' ORDER BY ID)")
+                     .toString(),
+            told.join('|'));
+        QVERIFY(other.reads(402));
+        QCOMPARE(other.seen().filter(QRegularExpression("^error")), QStringList());
+    }
+
+    // The safety copy is what the restore replaced: another program's commit while the clerk
+    // chooses the backup is in it, and not in the restored shop.
+    void safetyCopyHoldsWhatTheRestoreReplaced()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef");
+        s.key("6");
+        SqliteTool other(s.dir.path("db.sqlite"));
+        Dialogs::setRecordHook([&](const Dialogs::Record &record) {
+            if (record.kind == Dialogs::Kind::OpenFile)
+                QVERIFY(other.run("INSERT INTO Kunde (Name, Vorname) VALUES ('Spät', 'Sven');"));
+        });
+        const QString before = s.dir.path("vorher.sqlite");
+        restore(s, before, "Chef", backup);
+        Dialogs::setRecordHook({});
+
+        const QString customers = "SELECT group_concat(Name) FROM (SELECT Name FROM Kunde ORDER "
+                                  "BY ID)";
+        QCOMPARE(scalarIn(before, customers, true), QVariant("Muster,Beispiel,Spät"));
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QCOMPARE(scalarIn(before, "SELECT Wert FROM Systemdaten WHERE Name = 'BackupDate'", true),
+            QVariant(today()));
+        QCOMPARE(TestWorkdir::scalar(customers), QVariant("Muster,Beispiel"));
     }
 
     // A restore that cannot write its copy of the backup (a full disk, here the file-size

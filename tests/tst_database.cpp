@@ -4,6 +4,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+
+#include <sqlite3.h>
 
 class TestDatabase : public QObject
 {
@@ -169,6 +172,34 @@ private slots:
             QVERIFY2(present.contains(QLatin1String(made)), made);
         upgradeSchema(); // a second run changes nothing
         QCOMPARE(indexes(), present);
+    }
+
+    // An older shop on a disk with room for a few pages: its columns would fit, its indexes do
+    // not. The upgrade writes none of it, gives the disk's error and stays due; with room
+    // again it is done whole.
+    void upgradeIsAllOrNothing()
+    {
+        TestWorkdir dir;
+        TestWorkdir::makeOlderShop(20000);
+        const QStringList older = columns("Artikel");
+        QCOMPARE(older.size(), 6);
+        QCOMPARE(indexes(), QStringList());
+        QSqlError error;
+        {
+            const FileSizeLimit full(QFileInfo(dir.path("db.sqlite")).size() + 4 * 4096);
+            QVERIFY(upgradeSchema(&error));
+        }
+        QVERIFY(upgradeDue());
+        // A write beyond the file-size limit is SQLite's I/O error, a full disk its SQLITE_FULL.
+        QVERIFY2(sqliteCode(error) == SQLITE_IOERR || sqliteCode(error) == SQLITE_FULL,
+            qPrintable(error.text()));
+        QCOMPARE(columns("Artikel"), older);
+        QCOMPARE(indexes(), QStringList());
+
+        QVERIFY(upgradeSchema(&error));
+        QVERIFY(!upgradeDue());
+        QCOMPARE(columns("Artikel").size(), 11);
+        QCOMPARE(indexes(), indexNames());
     }
 
     void resetOfDataTablesKeepsSettingsAndRestartsNumbering()

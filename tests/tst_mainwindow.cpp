@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -35,6 +36,8 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace {
 
@@ -1131,6 +1134,43 @@ private slots:
         };
         QVERIFY(first("CREATE INDEX") < statements.size());
         QVERIFY2(first("CREATE INDEX") < first("FROM Verkauf"), qPrintable(statements.join('\n')));
+    }
+
+    // An upgrade that fails for anything but another program's lock (here a disk with room for
+    // a few pages) is told once, at the start, and leaves nothing half done. It stays due: the
+    // next page entry tries it again before the page reads, says why it cannot, and the menu
+    // that follows does not say it once more. With room again it is done whole.
+    void failedUpgradeIsToldOnceAndTriedAgain()
+    {
+        Shell s(true);
+        TestWorkdir::makeOlderShop(20000);
+        std::optional<FileSizeLimit> full;
+        full.emplace(QFileInfo(s.dir.path("db.sqlite")).size() + 4 * 4096);
+        QVERIFY(s.start());
+        const auto toldFull = [](const QList<Dialogs::Record> &shown) {
+            return shown.size() == 1 && shown[0].title == "SQL-Fehler"
+                && shown[0].text.contains("disk I/O error");
+        };
+        QVERIFY2(toldFull(Dialogs::takeRecords()), qPrintable(dialogLog().join('\n')));
+        QVERIFY(upgradeDue());
+        const auto articleColumns = [] {
+            return TestWorkdir::scalar("SELECT COUNT(*) FROM pragma_table_info('Artikel')").toInt();
+        };
+        QCOMPARE(articleColumns(), 6);
+
+        s.key("5");
+        QCOMPARE(s.page(), QString("swMenu"));
+        QVERIFY(toldFull(Dialogs::takeRecords()));
+        QCOMPARE(articleColumns(), 6);
+
+        full.reset();
+        QVERIFY(s.enter(Qt::Key_5, "swKunden"));
+        QCOMPARE(dialogLog(), QStringList());
+        QVERIFY(!upgradeDue());
+        QCOMPARE(articleColumns(), 11);
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                     "name LIKE 'idx_%'"),
+            QVariant(int(indexNames().size())));
     }
 
     void closeFromTheBackupPageReopensTheConnection()

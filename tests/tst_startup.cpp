@@ -1,6 +1,7 @@
 #include "app/shopclaim.h"
 #include "shell/startup.h"
 #include "support/tilldriver.h"
+#include "support/windowdriver.h"
 
 #include "app/database.h"
 
@@ -346,6 +347,71 @@ private slots:
         QVERIFY(waitFor([&] { return next.holds(till.dir.path("db.sqlite")) || !next.running(); }));
         QVERIFY2(next.running(), qPrintable(next.output()));
         QCOMPARE(boxes(next.output()), QStringList());
+    }
+
+    // The backup page closes the connection, and another program may put a file under the
+    // shop's name meanwhile: one that another copy holds (here moved in from that copy's
+    // folder) is refused when the shop is opened again (the return to the menu, the close, the
+    // backup page's own work), with the box of a second start. Nothing is written, and the
+    // window closes.
+    void reopenRefusesAFileAnotherCopyHolds_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QStringList>("asked"); // before the refusal
+        QTest::newRow("Esc") << "Esc" << QStringList();
+        QTest::newRow("the window closed") << "close" << QStringList();
+        QTest::newRow("the reset's backup")
+            << "reset"
+            << QStringList({ "Text|MasterPasswort|Bitte geben Sie das MasterPasswort ein, um "
+                             "fortzufahren:",
+                   "SaveFile|Daten sichern|" });
+    }
+    void reopenRefusesAFileAnotherCopyHolds()
+    {
+        QFETCH(QString, way);
+        QFETCH(QStringList, asked);
+        QApplication::setQuitOnLastWindowClosed(false);
+        Shell s;
+        QVERIFY(s.start());
+        const QString live = s.dir.path("db.sqlite");
+        QCOMPARE(ShopClaim::claim(live), ShopClaim::Outcome::Claimed);
+        QTemporaryDir elsewhere;
+        const QString theirs = QDir(elsewhere.path()).filePath("db.sqlite");
+        Copy other(elsewhere.path());
+        QVERIFY(waitFor([&] { return other.holds(theirs) && QFileInfo(theirs).size() > 0; }));
+
+        s.key("6");
+        QCOMPARE(s.page(), QString("swBackup"));
+        QVERIFY(!WindowDriver::dbOpen());
+        QVERIFY(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(live).constData())
+            == 0);
+        QFile file(live);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        Dialogs::takeRecords();
+        if (way == "close") {
+            s.window->close();
+        } else if (way == "reset") {
+            Dialogs::setNextAnswer(QString()); // the empty master password
+            Dialogs::setNextAnswer(s.dir.path("sicherung.sqlite"));
+            QTest::mouseClick(s.field("swBackup", "pushButton"), Qt::LeftButton);
+        } else {
+            s.key("Esc");
+        }
+
+        QCOMPARE(dialogLog(),
+            asked << "Critical|Velarix|Das Programm läuft bereits mit dieser Datenbank:\n" + live
+                    + "\n\nBitte das schon geöffnete Fenster verwenden.");
+        QVERIFY(!WindowDriver::dbOpen());
+        QVERIFY(s.window->shopRefused());
+        QVERIFY(!s.window->isVisible());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(!QFile::exists(s.dir.path("sicherung.sqlite")));
+        QVERIFY(other.running());
+        QCOMPARE(boxes(other.output()), QStringList());
+        ShopClaim::release();
     }
 
     void copyOnAnotherShopStarts()

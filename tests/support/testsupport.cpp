@@ -126,6 +126,20 @@ void TestWorkdir::setPrinters()
     setSetting(QStringLiteral("Etikettendrucker"), QStringLiteral("Etiketten"));
 }
 
+void TestWorkdir::makeOlderShop(int sales)
+{
+    for (const QString &index : indexNames())
+        exec(QStringLiteral("DROP INDEX IF EXISTS ") + index);
+    for (const char *column : { "EAN", "ISBN", "Images", "Kategorie", "Beschreibung" })
+        exec(QStringLiteral("ALTER TABLE Artikel DROP COLUMN ") + QLatin1String(column));
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                        "i < %1) INSERT INTO Verkauf (DateTime, EinkaufsPreis, VerkaufsPreis, "
+                        "VerkaufsMenge, Artikel) SELECT '2020-01-01 10:00:00.' || i, 2.5, 6, 1, "
+                        "i % 500 FROM n")
+             .arg(sales));
+    exec(QStringLiteral("VACUUM"));
+}
+
 int TestWorkdir::rowCount(const char *table)
 {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();

@@ -34,6 +34,10 @@ public:
     static void setPrinters();
     // The number of rows in a table.
     static int rowCount(const char *table);
+    // The database as an older version left it: without the later article columns and
+    // without indexes, and with that many sales, so that the upgrade's indexes take many pages;
+    // vacuumed, so that the file has no free page for them.
+    static void makeOlderShop(int sales);
 
 private:
     QTemporaryDir m_dir;
