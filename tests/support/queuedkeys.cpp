@@ -1,0 +1,50 @@
+#include "support/queuedkeys.h"
+
+#include <qpa/qwindowsysteminterface.h>
+
+namespace queuedKeys {
+namespace {
+
+// For no window in particular: the key goes to the window that has the focus when the program
+// takes it in, as a box that has just opened has.
+void send(int key, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease })
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            nullptr, type, key, modifiers, text);
+}
+
+} // namespace
+
+void press(Qt::Key key)
+{
+    QString text;
+    if (key == Qt::Key_Escape)
+        text = QChar(0x1b);
+    else if (key == Qt::Key_Return)
+        text = QChar(u'\r');
+    send(key, Qt::NoModifier, text);
+}
+
+void type(const QString &text)
+{
+    for (const QChar ch : text) {
+        if (ch == u'\n') {
+            press(Qt::Key_Return);
+        } else if (ch.isLetter() && ch.unicode() < 128) {
+            const QChar upper = ch.toUpper();
+            send(Qt::Key_A + (upper.unicode() - u'A'),
+                ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(ch));
+        } else {
+            // Digits and the blank share their code with their key.
+            send(ch.unicode(), Qt::NoModifier, QString(ch));
+        }
+    }
+}
+
+int waiting()
+{
+    return QWindowSystemInterface::windowSystemEventsQueued();
+}
+
+} // namespace queuedKeys
