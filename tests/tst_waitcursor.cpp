@@ -386,6 +386,8 @@ private slots:
                                         << "Meier" << 0;
         QTest::newRow("a code after 3") << "3" + jacke << "swSell"
                                         << "lineEditBarcode" << jacke << 0;
+        QTest::newRow("a code after a sale") << "3" + jacke + "\n" + lampe << "swSell"
+                                             << "lineEditBarcode" << lampe << 1;
     }
 
     void keysTypedAheadArriveWhole()
