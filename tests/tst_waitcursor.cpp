@@ -1,6 +1,6 @@
 #include "support/fakecommands.h"
 #include "support/pagehelpers.h"
-#include "support/queuedkeys.h"
+#include "support/queuedinput.h"
 #include "support/shopfixture.h"
 #include "support/testsupport.h"
 #include "support/windowdriver.h"
@@ -225,13 +225,13 @@ private slots:
             ShopFixture shop;
             QVERIFY2(enterFor(s, c), c.name);
             Dialogs::setRecordHook([](const Dialogs::Record &) {
-                queuedKeys::press(Qt::Key_Escape);
-                queuedKeys::type(QStringLiteral("a"));
+                queuedInput::press(Qt::Key_Escape);
+                queuedInput::type(QStringLiteral("a"));
             });
             c.act(s);
             Dialogs::setRecordHook({});
             settle();
-            QCOMPARE(queuedKeys::waiting(), 0);
+            QCOMPARE(queuedInput::waiting(), 0);
             if (s.page() != QLatin1String(c.after))
                 qWarning().noquote() << c.name << s.page();
             QCOMPARE(s.page(), QString::fromLatin1(c.after));
@@ -242,11 +242,12 @@ private slots:
     // The stock list printed from the statistics page, with keys typed while its pages go
     // out: afterwards they do nothing, where on the idle page the same keys act. "1" does
     // nothing on a page, Esc goes to the menu, "a" to the write-off page, and "e" there shuts
-    // the computer down when today's backup is made.
+    // the computer down when today's backup is made. A click on the page's caption is dropped
+    // alike.
     void keysTypedDuringAPrintAreDropped_data()
     {
         QTest::addColumn<bool>("printing");
-        QTest::addColumn<QString>("keys"); // "^" is Esc
+        QTest::addColumn<QString>("keys"); // "^" is Esc, "@" a click on "mit ESC zum Hauptmenü"
         QTest::addColumn<QString>("page"); // afterwards; empty: the window has closed
         QTest::newRow("1 Esc a while printing") << true << "1^a"
                                                 << "swInventur";
@@ -255,6 +256,10 @@ private slots:
         QTest::newRow("Esc e while printing") << true << "^e"
                                               << "swInventur";
         QTest::newRow("Esc e on the idle page") << false << "^e" << QString();
+        QTest::newRow("caption while printing") << true << "@"
+                                                << "swInventur";
+        QTest::newRow("caption on the idle page") << false << "@"
+                                                  << "swMenu";
     }
 
     void keysTypedDuringAPrintAreDropped()
@@ -272,12 +277,15 @@ private slots:
         QVERIFY(s.enter(Qt::Key_9, "swInventur"));
         Dialogs::clearAnswers();
 
-        const auto typeKeys = [keys] {
+        QWidget *caption = s.field("swInventur", "label_16");
+        const auto typeKeys = [keys, caption] {
             for (const QChar key : keys) {
                 if (key == u'^')
-                    queuedKeys::press(Qt::Key_Escape);
+                    queuedInput::press(Qt::Key_Escape);
+                else if (key == u'@')
+                    queuedInput::click(caption);
                 else
-                    queuedKeys::type(QString(key));
+                    queuedInput::type(QString(key));
             }
         };
         if (printing) {
@@ -296,7 +304,7 @@ private slots:
             typeKeys();
         }
         settle();
-        QCOMPARE(queuedKeys::waiting(), 0);
+        QCOMPARE(queuedInput::waiting(), 0);
 
         if (page.isEmpty()) {
             QVERIFY(!s.window->isVisible());
@@ -338,7 +346,7 @@ private slots:
             if (box && waited.elapsed() > 5000)
                 box->close();
             else if (box && !typed)
-                queuedKeys::press(Qt::Key_Return);
+                queuedInput::press(Qt::Key_Return);
             typed = typed || box;
         });
         QMessageBox::StandardButton answer = QMessageBox::NoButton;
@@ -355,7 +363,7 @@ private slots:
         } realBoxes;
         {
             const WaitCursor work;
-            queuedKeys::press(Qt::Key_Escape);
+            queuedInput::press(Qt::Key_Escape);
             if (atTheEnd)
                 QMetaObject::invokeMethod(&window, ask, Qt::QueuedConnection);
             else
@@ -363,7 +371,7 @@ private slots:
         }
         settle();
         QCOMPARE(answer, QMessageBox::Yes);
-        QCOMPARE(queuedKeys::waiting(), 0);
+        QCOMPARE(queuedInput::waiting(), 0);
     }
 
     // No long work: a page entry (which waits under the wait cursor for another program's
@@ -403,10 +411,10 @@ private slots:
         TestWorkdir::setPrinters(); // the sale page shows the code field
         QVERIFY(s.start());
         const int before = TestWorkdir::rowCount("Verkauf");
-        queuedKeys::type(typed);
+        queuedInput::type(typed);
         QTRY_COMPARE(TestWorkdir::rowCount("Verkauf") - before, sales);
         settle();
-        QCOMPARE(queuedKeys::waiting(), 0);
+        QCOMPARE(queuedInput::waiting(), 0);
         QCOMPARE(s.page(), page);
         QCOMPARE(s.field<QLineEdit>(qPrintable(page), qPrintable(field))->text(), text);
         Dialogs::takeRecords();

@@ -1,8 +1,11 @@
-#include "support/queuedkeys.h"
+#include "support/queuedinput.h"
+
+#include <QWidget>
+#include <QWindow>
 
 #include <qpa/qwindowsysteminterface.h>
 
-namespace queuedKeys {
+namespace queuedInput {
 namespace {
 
 // For no window in particular: the key goes to the window that has the focus when the program
@@ -42,9 +45,21 @@ void type(const QString &text)
     }
 }
 
+void click(QWidget *widget)
+{
+    QWindow *window = widget->window()->windowHandle();
+    const QPoint centre = widget->rect().center();
+    const QPointF local = widget->mapTo(widget->window(), centre);
+    const QPointF global = widget->mapToGlobal(centre);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
 int waiting()
 {
     return QWindowSystemInterface::windowSystemEventsQueued();
 }
 
-} // namespace queuedKeys
+} // namespace queuedInput
