@@ -122,7 +122,7 @@ public:
 
 private:
     struct State;
-    WaitCursor m_cursor;
+    WaitCursor m_cursor { WaitCursor::Input::Kept }; // a wait is no long work: no key goes
     std::unique_ptr<State> m_state; // none inside an outer wait on the same connection
     LockWait *m_outer = nullptr;
 };

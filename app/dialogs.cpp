@@ -49,8 +49,8 @@ struct BoxClosing
     BoxClosing &operator=(const BoxClosing &) = delete;
 };
 
-// A box met on the way of a long action waits for the user: it shows the normal cursor. Made
-// before the box and gone after it, it paints the windows again.
+// A box met on the way of a long action waits for the user: it shows the normal cursor and takes
+// the user's keys. Made before the box and gone after it, it paints the windows again.
 class NormalCursor
 {
 public:
@@ -71,6 +71,7 @@ public:
 private:
     bool m_waiting;
     BoxClosing m_closing;
+    WaitCursor::Box m_input;
 };
 
 // A box asked for inside a transaction, to be shown after it.

@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/paths.h"
 #include "app/sql.h"
+#include "app/waitcursor.h"
 #include "printing/artikelbarcode.h"
 #include "printing/csvwriter.h"
 
@@ -135,6 +136,7 @@ bool exportVertrag(qint64 vertragNr, const QString &folder)
         &selectedFilter);
     if (path.isEmpty())
         return false;
+    const WaitCursor wait;
     // A dialog that reports no filter leaves the preselected one.
     const bool shop = selectedFilter == kShopFilter;
     const QByteArray text = shop ? shopExportCsv(vertragNr) : kassenExportCsv(vertragNr);

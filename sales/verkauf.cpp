@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QHash>
 #include <QHeaderView>
+#include <QShortcutEvent>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -49,6 +50,26 @@ const QString kContract = QStringLiteral(R"(
 SELECT Vertragsende, Laufzeit, (SELECT COUNT(ID) FROM Artikel WHERE Vertrag = Vertrag.ID)
 FROM Vertrag
 WHERE ID = ?)");
+
+// "Bestätigen" by its key books at once, where a button's shortcut clicks a moment later: the
+// scanner types the next code right after the Return of the last one, and that code must find
+// the field the booking empties, not be added to the code still in it.
+class ClickAtOnce : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (event->type() != QEvent::Shortcut || !button
+            || static_cast<QShortcutEvent *>(event)->isAmbiguous())
+            return false;
+        button->click();
+        return true;
+    }
+};
 
 // The till's words when what it was about to book is no longer what the page shows.
 const QString kChanged = QStringLiteral("Bestand oder Artikel wurden inzwischen geändert, es "
@@ -162,6 +183,7 @@ Verkauf::Verkauf(QWidget *parent)
     // sell() has default arguments: clicked(bool) must not become its dateTime.
     connect(
         ui->pushButton, &QPushButton::clicked, this, [this] { sell(); }, Qt::DirectConnection);
+    ui->pushButton->installEventFilter(new ClickAtOnce(ui->pushButton));
     connect(ui->pushButtonImageDialog, &QPushButton::clicked, this, &Verkauf::showImagesBig);
     connect(ui->pushButtonNextImage, &QPushButton::clicked, this, &Verkauf::showNextImage);
     connect(ui->toolButtonImport, &QToolButton::clicked, this, &Verkauf::importFromFile);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the program, its tests and its start under Xvfb need.
 # fonts-liberation2 is metric-compatible with Arial, the font the templates ask for, so the
-# documents lay out alike on every machine. Jobs go to the print system through libcups.
+# documents lay out alike on every machine. Jobs go to the print system through libcups. The
+# window system's queue of keys and clicks is Qt's private platform API (qt6-base-private-dev).
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
-          libzint-dev libcups2-dev poppler-utils fonts-dejavu-core fonts-liberation2 xvfb xauth
-          sqlite3 libsqlite3-dev)
+packages=(cmake g++ make qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libqt6sql6-sqlite
+          qt6-translations-l10n libzint-dev libcups2-dev poppler-utils fonts-dejavu-core
+          fonts-liberation2 xvfb xauth sqlite3 libsqlite3-dev)
 # The tests print through a private CUPS daemon with PDF queues; without recommends, so that
 # no printer discovery (avahi, cups-browsed) comes along.
 print_packages=(cups-daemon cups-client cups-bsd printer-driver-cups-pdf)

@@ -556,6 +556,7 @@ void Velarix::shutdown()
 
 void Velarix::uploadInv()
 {
+    const WaitCursor work; // the stock's calculation and the sending
     // Started from the menu as a page is: another program's lock costs one short wait and one
     // box, and then nothing is sent.
     const LockWait wait(db, kShortLockWaitMs);

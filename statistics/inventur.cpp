@@ -245,8 +245,10 @@ void Inventur::tagZurueck(int n)
 
 void Inventur::calculate()
 {
+    // Long work, also on the page's entry: what is typed meanwhile goes.
+    const WaitCursor wait;
     // Another program's lock costs one wait and one box for the whole calculation, not one
-    // per statement; the wait holds the wait cursor.
+    // per statement.
     const LockWait lockWait(QSqlDatabase::database(), kLockWaitMs);
     const QDateTime anfang = ui->dateTimeEditAnfang->dateTime();
     const QDateTime ende = ui->dateTimeEditEnde->dateTime();
@@ -444,6 +446,7 @@ void Inventur::printStat()
 {
     if (!statistikBereit())
         return;
+    const WaitCursor wait;
     ReportPrinter printer;
     printer.parent = this;
     printer.printStatistik(statistik);

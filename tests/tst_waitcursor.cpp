@@ -1,16 +1,24 @@
+#include "support/fakecommands.h"
 #include "support/pagehelpers.h"
+#include "support/queuedinput.h"
 #include "support/shopfixture.h"
 #include "support/testsupport.h"
 #include "support/windowdriver.h"
 
+#include "app/progresspanel.h"
 #include "app/waitcursor.h"
+#include "printing/artikelbarcode.h"
 
 #include <QCursor>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -41,14 +49,135 @@ void expiredContract()
                 QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))));
 }
 
+// The program turns its event loop as it does between two keystrokes: whatever still waits in
+// the window system's queue is taken in now.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// One long action, started from its page, with a failure provoked so that it shows a box on
+// its way.
+struct LongAction
+{
+    const char *name;
+    Qt::Key key; // menu key of the page; Esc: the menu itself
+    const char *page;
+    std::function<void(Shell &)> act;
+    QStringList shown; // after the page's entry
+    const char *after; // the page shown when it is over
+};
+
+QList<LongAction> longActions()
+{
+    const auto press = [](Shell &s, const char *page, const char *name) {
+        click(s.field<QAbstractButton>(page, name));
+    };
+    return {
+        { "statistics", Qt::Key_9, "swInventur",
+            [](Shell &s) {
+                // A period in the future is calculated anyway, after its warning.
+                s.field<QDateTimeEdit>("swInventur", "dateTimeEditEnde")
+                    ->setMaximumDateTime(QDateTime::currentDateTime().addYears(1));
+                s.field<QDateTimeEdit>("swInventur", "dateTimeEditEnde")
+                    ->setDateTime(QDateTime::currentDateTime().addDays(3));
+                s.field<QDateTimeEdit>("swInventur", "dateTimeEditAnfang")
+                    ->setDateTime(QDateTime::currentDateTime().addDays(2));
+                click(s.field<QAbstractButton>("swInventur", "pushButtonCalculate"));
+            },
+            { "Warning|Warnung|busy" }, "swInventur" },
+        { "stock list print without a printer", Qt::Key_9, "swInventur",
+            [press](Shell &s) { press(s, "swInventur", "pushButtonPrintInv"); },
+            { "Critical|Fehler|busy" }, "swInventur" },
+        { "statistics print without a printer", Qt::Key_9, "swInventur",
+            [press](Shell &s) { press(s, "swInventur", "pushButtonPrintStat"); },
+            { "Critical|Fehler|busy" }, "swInventur" },
+        { "stock export into a missing folder", Qt::Key_9, "swInventur",
+            [press](Shell &s) {
+                Dialogs::setNextAnswer(QStringList { s.dir.path("fehlt/bestand.csv") });
+                press(s, "swInventur", "pushButtonExport");
+            },
+            { "SaveFile|Export Datei wählen|idle", "Warning|Fehler|busy" }, "swInventur" },
+        { "contract export into a missing folder", Qt::Key_2, "swService",
+            [press](Shell &s) {
+                type(s.field<QSpinBox>("swService", "spinBox_vertr"),
+                    QString::number(ShopFixture::vertragLaufend));
+                Dialogs::setNextAnswer(QStringList { s.dir.path("fehlt/vertrag.csv") });
+                press(s, "swService", "pushButtonExport");
+            },
+            { "SaveFile|Export Datei wählen|idle", "Warning|Fehler|busy" }, "swService" },
+        { "upload without a server", Qt::Key_Escape, "swMenu",
+            [](Shell &s) { click(s.find<QPushButton>("pushButtonUpload")); },
+            { "Critical|Fehler|busy" }, "swMenu" },
+        { "journal import", Qt::Key_3, "swSell",
+            [](Shell &s) {
+                const QString path = s.dir.path("journal.csv");
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("\"Datum\";\r\n");
+                file.close();
+                Dialogs::setNextAnswer(path);
+                click(s.field<QToolButton>("swSell", "toolButtonImport"));
+            },
+            { "OpenFile|Import Datei wählen|idle", "Information|Erfolgreich|busy" }, "swSell" },
+        { "expired list print without a printer", Qt::Key_8, "swAbgelaufene",
+            [press](Shell &s) { press(s, "swAbgelaufene", "pushButtonPrint"); },
+            { "Critical|Fehler|busy" }, "swAbgelaufene" },
+        { "ending expired contracts without a printer", Qt::Key_8, "swAbgelaufene",
+            [press](Shell &s) {
+                QVERIFY(clickCheckBox(s.field<QTableWidget>("swAbgelaufene", "tableWidget"), 0, 6));
+                press(s, "swAbgelaufene", "pushButton_beenden");
+            },
+            { "Critical|Fehler|busy" }, "swAbgelaufene" },
+        { "backup", Qt::Key_6, "swBackup",
+            [press](Shell &s) {
+                Dialogs::setNextAnswer(s.dir.path("sicherung.sqlite"));
+                press(s, "swBackup", "pushButtonSichern");
+            },
+            { "SaveFile|Daten sichern|idle", "Information|Erfolg|busy" }, "swMenu" },
+        { "restore of a file that is none", Qt::Key_6, "swBackup",
+            [press](Shell &s) {
+                Dialogs::setNextAnswer(s.dir.path("sicherung.sqlite"));
+                Dialogs::setNextAnswer(QString()); // the empty master password
+                Dialogs::setNextAnswer(s.dir.path("kategorien.txt"));
+                press(s, "swBackup", "pushButtonWiederherstellen");
+            },
+            { "SaveFile|Daten sichern|idle", "Text|MasterPasswort|idle",
+                "OpenFile|Daten wiederherstellen|idle", "Critical|Fehler|busy" },
+            "swBackup" },
+    };
+}
+
+// The shop with an expired contract, the program started and the action's page entered.
+bool enterFor(Shell &s, const LongAction &action)
+{
+    expiredContract();
+    if (!s.start())
+        return false;
+    Dialogs::setNextAnswer(QString()); // the empty password of the gated pages
+    if (action.key != Qt::Key_Escape && !s.enter(action.key, action.page))
+        return false;
+    Dialogs::clearAnswers();
+    Dialogs::takeRecords();
+    return true;
+}
+
 } // namespace
 
 class TestWaitCursor : public QObject
 {
     Q_OBJECT
 
+    FakeCommands fakes;
+
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        ProgressPanel::setDelay(0);
+    }
+    void init() { fakes.clear(); }
 
     void guardsNestAndRestore()
     {
@@ -72,90 +201,10 @@ private slots:
     // nothing is left over afterwards. Failures are provoked so that each action shows a box.
     void longActionsShowTheWaitCursor()
     {
-        struct Case
-        {
-            const char *name;
-            Qt::Key key; // menu key of the page
-            const char *page;
-            std::function<void(Shell &)> act;
-            QStringList shown; // after the page's entry
-        };
-        const auto press = [](Shell &s, const char *page, const char *name) {
-            click(s.field<QAbstractButton>(page, name));
-        };
-        const QList<Case> cases = {
-            { "statistics", Qt::Key_9, "swInventur",
-                [&](Shell &s) {
-                    // A period in the future is calculated anyway, after its warning.
-                    s.field<QDateTimeEdit>("swInventur", "dateTimeEditEnde")
-                        ->setMaximumDateTime(QDateTime::currentDateTime().addYears(1));
-                    s.field<QDateTimeEdit>("swInventur", "dateTimeEditEnde")
-                        ->setDateTime(QDateTime::currentDateTime().addDays(3));
-                    s.field<QDateTimeEdit>("swInventur", "dateTimeEditAnfang")
-                        ->setDateTime(QDateTime::currentDateTime().addDays(2));
-                    press(s, "swInventur", "pushButtonCalculate");
-                },
-                { "Warning|Warnung|busy" } },
-            { "stock list print without a printer", Qt::Key_9, "swInventur",
-                [&](Shell &s) { press(s, "swInventur", "pushButtonPrintInv"); },
-                { "Critical|Fehler|busy" } },
-            { "stock export into a missing folder", Qt::Key_9, "swInventur",
-                [&](Shell &s) {
-                    Dialogs::setNextAnswer(QStringList { s.dir.path("fehlt/bestand.csv") });
-                    press(s, "swInventur", "pushButtonExport");
-                },
-                { "SaveFile|Export Datei wählen|idle", "Warning|Fehler|busy" } },
-            { "upload without a server", Qt::Key_Escape, "swMenu",
-                [&](Shell &s) { click(s.find<QPushButton>("pushButtonUpload")); },
-                { "Critical|Fehler|busy" } },
-            { "journal import", Qt::Key_3, "swSell",
-                [&](Shell &s) {
-                    const QString path = s.dir.path("journal.csv");
-                    QFile file(path);
-                    QVERIFY(file.open(QIODevice::WriteOnly));
-                    file.write("\"Datum\";\r\n");
-                    file.close();
-                    Dialogs::setNextAnswer(path);
-                    click(s.field<QToolButton>("swSell", "toolButtonImport"));
-                },
-                { "OpenFile|Import Datei wählen|idle", "Information|Erfolgreich|busy" } },
-            { "expired list print without a printer", Qt::Key_8, "swAbgelaufene",
-                [&](Shell &s) { press(s, "swAbgelaufene", "pushButtonPrint"); },
-                { "Critical|Fehler|busy" } },
-            { "ending expired contracts without a printer", Qt::Key_8, "swAbgelaufene",
-                [&](Shell &s) {
-                    QVERIFY(
-                        clickCheckBox(s.field<QTableWidget>("swAbgelaufene", "tableWidget"), 0, 6));
-                    press(s, "swAbgelaufene", "pushButton_beenden");
-                },
-                { "Critical|Fehler|busy" } },
-            { "backup", Qt::Key_6, "swBackup",
-                [&](Shell &s) {
-                    Dialogs::setNextAnswer(s.dir.path("sicherung.sqlite"));
-                    press(s, "swBackup", "pushButtonSichern");
-                },
-                { "SaveFile|Daten sichern|idle", "Information|Erfolg|busy" } },
-            { "restore of a file that is none", Qt::Key_6, "swBackup",
-                [&](Shell &s) {
-                    Dialogs::setNextAnswer(s.dir.path("sicherung.sqlite"));
-                    Dialogs::setNextAnswer(QString()); // the empty master password
-                    Dialogs::setNextAnswer(s.dir.path("kategorien.txt"));
-                    press(s, "swBackup", "pushButtonWiederherstellen");
-                },
-                { "SaveFile|Daten sichern|idle", "Text|MasterPasswort|idle",
-                    "OpenFile|Daten wiederherstellen|idle", "Critical|Fehler|busy" } },
-        };
-
-        for (const Case &c : cases) {
+        for (const LongAction &c : longActions()) {
             Shell s;
             ShopFixture shop;
-            expiredContract();
-            QVERIFY(s.start());
-            Dialogs::setNextAnswer(QString()); // the empty password of the gated pages
-            if (c.key != Qt::Key_Escape)
-                QVERIFY2(s.enter(c.key, c.page), c.name);
-            Dialogs::clearAnswers();
-            Dialogs::takeRecords();
+            QVERIFY2(enterFor(s, c), c.name);
             c.act(s);
             QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
             const QStringList shown = shownWithCursor();
@@ -163,6 +212,211 @@ private slots:
                 qWarning().noquote() << c.name << shown;
             QCOMPARE(shown, c.shown);
         }
+    }
+
+    // Keys typed while a long action works (here whenever it shows a box, which in test mode
+    // takes none) are gone when it ends: Esc and "a" would leave its page for the write-off
+    // page.
+    void keysTypedDuringLongWorkAreDropped()
+    {
+        for (const LongAction &c : longActions()) {
+            Shell s;
+            ShopFixture shop;
+            QVERIFY2(enterFor(s, c), c.name);
+            Dialogs::setRecordHook([](const Dialogs::Record &) {
+                queuedInput::press(Qt::Key_Escape);
+                queuedInput::type(QStringLiteral("a"));
+            });
+            c.act(s);
+            Dialogs::setRecordHook({});
+            settle();
+            QCOMPARE(queuedInput::waiting(), 0);
+            if (s.page() != QLatin1String(c.after))
+                qWarning().noquote() << c.name << s.page();
+            QCOMPARE(s.page(), QString::fromLatin1(c.after));
+            Dialogs::takeRecords();
+        }
+    }
+
+    // The stock list printed from the statistics page, with keys typed while its pages go
+    // out: afterwards they do nothing, where on the idle page the same keys act. "1" does
+    // nothing on a page, Esc goes to the menu, "a" to the write-off page, and "e" there shuts
+    // the computer down when today's backup is made. A click on the page's caption is dropped
+    // alike.
+    void keysTypedDuringAPrintAreDropped_data()
+    {
+        QTest::addColumn<bool>("printing");
+        QTest::addColumn<QString>("keys"); // "^" is Esc, "@" a click on "mit ESC zum Hauptmenü"
+        QTest::addColumn<QString>("page"); // afterwards; empty: the window has closed
+        QTest::newRow("1 Esc a while printing") << true << "1^a"
+                                                << "swInventur";
+        QTest::newRow("1 Esc a on the idle page") << false << "1^a"
+                                                  << "swAustragen";
+        QTest::newRow("Esc e while printing") << true << "^e"
+                                              << "swInventur";
+        QTest::newRow("Esc e on the idle page") << false << "^e" << QString();
+        QTest::newRow("caption while printing") << true << "@"
+                                                << "swInventur";
+        QTest::newRow("caption on the idle page") << false << "@"
+                                                  << "swMenu";
+    }
+
+    void keysTypedDuringAPrintAreDropped()
+    {
+        QFETCH(bool, printing);
+        QFETCH(QString, keys);
+        QFETCH(QString, page);
+
+        Shell s;
+        ShopFixture shop;
+        TestWorkdir::setPrinters();
+        TestWorkdir::setSetting("BackupDate", today());
+        QVERIFY(s.start());
+        Dialogs::setNextAnswer(QString()); // the shop's empty password
+        QVERIFY(s.enter(Qt::Key_9, "swInventur"));
+        Dialogs::clearAnswers();
+
+        QWidget *caption = s.field("swInventur", "label_16");
+        const auto typeKeys = [keys, caption] {
+            for (const QChar key : keys) {
+                if (key == u'^')
+                    queuedInput::press(Qt::Key_Escape);
+                else if (key == u'@')
+                    queuedInput::click(caption);
+                else
+                    queuedInput::type(QString(key));
+            }
+        };
+        if (printing) {
+            auto *panel = s.page("swInventur")->findChild<ProgressPanel *>();
+            QVERIFY(panel);
+            bool typed = false;
+            connect(panel, &ProgressPanel::stepped, panel, [&] {
+                if (!typed)
+                    typeKeys();
+                typed = true;
+            });
+            click(s.field<QPushButton>("swInventur", "pushButtonPrintInv"));
+            QVERIFY(typed);
+            QCOMPARE(s.dir.printedFiles().size(), 1);
+        } else {
+            typeKeys();
+        }
+        settle();
+        QCOMPARE(queuedInput::waiting(), 0);
+
+        if (page.isEmpty()) {
+            QVERIFY(!s.window->isVisible());
+            QTRY_COMPARE(fakes.calls(), QStringList("shutdown now"));
+        } else {
+            QVERIFY(s.window->isVisible());
+            QCOMPARE(s.page(), page);
+            QVERIFY(fakes.calls().isEmpty()); // only a closed window is shut down after
+        }
+        Dialogs::takeRecords();
+    }
+
+    // A box shown while long work runs takes the clerk's keys: Return takes its default, Yes
+    // (Esc, typed before it came up, would have said No). So does a box that comes up as the
+    // work ends, while its input is being dropped, as the upload's answer may.
+    void aBoxTakesItsOwnKeys_data()
+    {
+        QTest::addColumn<bool>("atTheEnd");
+        QTest::newRow("box during the work") << false;
+        QTest::newRow("box as the work ends") << true;
+    }
+
+    void aBoxTakesItsOwnKeys()
+    {
+        QFETCH(bool, atTheEnd);
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        // The clerk's Return once the box is up; a box still up after 5 s is closed, which says
+        // No, so that the test fails instead of hanging.
+        QTimer clerk;
+        QElapsedTimer waited;
+        bool typed = false;
+        connect(&clerk, &QTimer::timeout, &window, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (box && waited.elapsed() > 5000)
+                box->close();
+            else if (box && !typed)
+                queuedInput::press(Qt::Key_Return);
+            typed = typed || box;
+        });
+        QMessageBox::StandardButton answer = QMessageBox::NoButton;
+        const auto ask = [&] {
+            waited.start();
+            clerk.start(10);
+            answer = Dialogs::question(&window, QStringLiteral("Frage"), QStringLiteral("Weiter?"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        };
+        struct RealBoxes
+        {
+            RealBoxes() { Dialogs::setTestMode(false); }
+            ~RealBoxes() { Dialogs::setTestMode(true); }
+        } realBoxes;
+        {
+            const WaitCursor work;
+            queuedInput::press(Qt::Key_Escape);
+            if (atTheEnd)
+                QMetaObject::invokeMethod(&window, ask, Qt::QueuedConnection);
+            else
+                ask();
+        }
+        settle();
+        QCOMPARE(answer, QMessageBox::Yes);
+        QCOMPARE(queuedInput::waiting(), 0);
+    }
+
+    // No long work: a page entry (which waits under the wait cursor for another program's
+    // lock) and the counter's booking drop nothing. What the clerk or the scanner types right
+    // after the page's key, or right after a scanned code's Return, arrives whole.
+    void keysTypedAheadArriveWhole_data()
+    {
+        const QString jacke
+            = ArtikelBarcode::encode(ShopFixture::jacke.vertrag, ShopFixture::jacke.nr);
+        const QString lampe
+            = ArtikelBarcode::encode(ShopFixture::lampe.vertrag, ShopFixture::lampe.nr);
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("sales"); // booked
+        QTest::newRow("a name after 1") << "1Meier"
+                                        << "swArrive"
+                                        << "lineEditSearch"
+                                        << "Meier" << 0;
+        QTest::newRow("a code after 3") << "3" + jacke << "swSell"
+                                        << "lineEditBarcode" << jacke << 0;
+        QTest::newRow("a code after a sale") << "3" + jacke + "\n" + lampe << "swSell"
+                                             << "lineEditBarcode" << lampe << 1;
+    }
+
+    void keysTypedAheadArriveWhole()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, page);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(int, sales);
+
+        Shell s;
+        ShopFixture shop;
+        TestWorkdir::setPrinters(); // the sale page shows the code field
+        QVERIFY(s.start());
+        const int before = TestWorkdir::rowCount("Verkauf");
+        queuedInput::type(typed);
+        QTRY_COMPARE(TestWorkdir::rowCount("Verkauf") - before, sales);
+        settle();
+        QCOMPARE(queuedInput::waiting(), 0);
+        QCOMPARE(s.page(), page);
+        QCOMPARE(s.field<QLineEdit>(qPrintable(page), qPrintable(field))->text(), text);
+        Dialogs::takeRecords();
     }
 };
 

@@ -95,8 +95,7 @@ struct Till
     }
 
     // "Bestätigen" by its key, Return, as the clerk (or the scanner after a code) presses it
-    // in the field that has the focus. A button's shortcut clicks it animated: the click
-    // comes a moment later, from the event loop.
+    // in the field that has the focus; the page books at once. True once the button is up.
     bool confirm()
     {
         QWidget *focus = QApplication::focusWidget();

@@ -1,0 +1,65 @@
+#include "support/queuedinput.h"
+
+#include <QWidget>
+#include <QWindow>
+
+#include <qpa/qwindowsysteminterface.h>
+
+namespace queuedInput {
+namespace {
+
+// For no window in particular: the key goes to the window that has the focus when the program
+// takes it in, as a box that has just opened has.
+void send(int key, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease })
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            nullptr, type, key, modifiers, text);
+}
+
+} // namespace
+
+void press(Qt::Key key)
+{
+    QString text;
+    if (key == Qt::Key_Escape)
+        text = QChar(0x1b);
+    else if (key == Qt::Key_Return)
+        text = QChar(u'\r');
+    send(key, Qt::NoModifier, text);
+}
+
+void type(const QString &text)
+{
+    for (const QChar ch : text) {
+        if (ch == u'\n') {
+            press(Qt::Key_Return);
+        } else if (ch.isLetter() && ch.unicode() < 128) {
+            const QChar upper = ch.toUpper();
+            send(Qt::Key_A + (upper.unicode() - u'A'),
+                ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(ch));
+        } else {
+            // Digits and the blank share their code with their key.
+            send(ch.unicode(), Qt::NoModifier, QString(ch));
+        }
+    }
+}
+
+void click(QWidget *widget)
+{
+    QWindow *window = widget->window()->windowHandle();
+    const QPoint centre = widget->rect().center();
+    const QPointF local = widget->mapTo(widget->window(), centre);
+    const QPointF global = widget->mapToGlobal(centre);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+int waiting()
+{
+    return QWindowSystemInterface::windowSystemEventsQueued();
+}
+
+} // namespace queuedInput
