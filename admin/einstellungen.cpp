@@ -537,12 +537,17 @@ void Einstellungen::openMenuSlot()
 bool Einstellungen::mayLeave()
 {
     // A page that could not read the settings has nothing of its own to save.
-    if (!saved && loaded
-        && Dialogs::question(this, QStringLiteral("Speichern"),
-               QStringLiteral("Haben Sie Änderungen vorgenommen und wollen Sie speichern?"),
-               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-            == QMessageBox::Yes)
-        return storeShown();
+    if (!saved && loaded) {
+        // Esc, or the box's close, is "Abbrechen": the clerk stays with what was typed. Taken
+        // as No, it would throw the changes away.
+        const auto answer = Dialogs::question(this, QStringLiteral("Speichern"),
+            QStringLiteral("Haben Sie Änderungen vorgenommen und wollen Sie speichern?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes)
+            return storeShown();
+        if (answer != QMessageBox::No)
+            return false;
+    }
     saved = true;
     return true;
 }

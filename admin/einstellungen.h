@@ -21,7 +21,7 @@ public:
     bool refreshPage();
     // The one question of every way out that does not go through save(): whether the page may
     // be left. Unless saved, it asks whether to save; Yes saves first, and a save that fails
-    // keeps the page.
+    // keeps the page; Abbrechen (Esc) keeps it too, with what was typed.
     bool mayLeave();
 
 signals:
@@ -29,7 +29,8 @@ signals:
 
 public slots:
     void save();
-    // Asks whether to save unless the page was saved, then leaves for the menu.
+    // Asks whether to save unless the page was saved, then leaves for the menu where the
+    // answer lets it.
     void openMenuSlot();
     // Normalises an edited rule cell and refreshes the price ranges it touches.
     void itemChanged(QTableWidgetItem *item);

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <initializer_list>
+
 namespace Dialogs {
 namespace {
 bool g_testMode = false;
@@ -127,11 +129,25 @@ void record(Kind kind, const QString &title, const QString &text, const QVariant
         g_answers.removeLast();
 }
 
-bool takeAnswer(QVariant *answer)
+// The answer answerEscape() scripts.
+struct EscapeKey
+{
+};
+
+bool isEscape(const QVariant &answer)
+{
+    return answer.metaType() == QMetaType::fromType<EscapeKey>();
+}
+
+// Esc on an input or file dialog cancels it; a message box keeps it to find its button
+// (messageBoxAnswer).
+bool takeAnswer(QVariant *answer, bool messageBox = false)
 {
     if (g_answers.isEmpty())
         return false;
     *answer = g_answers.takeFirst();
+    if (!messageBox && isEscape(*answer))
+        *answer = QVariant();
     return true;
 }
 
@@ -147,6 +163,16 @@ QMessageBox::StandardButton unscriptedButton(
     return QMessageBox::NoButton;
 }
 
+// A scripted answer, or none (invalid), as the button it stands for.
+QMessageBox::StandardButton messageBoxAnswer(const QVariant &answer,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    if (isEscape(answer))
+        return escapeButton(buttons);
+    return answer.isValid() ? QMessageBox::StandardButton(answer.toInt())
+                            : unscriptedButton(buttons, defaultButton);
+}
+
 // In test mode the box is recorded and its hook run before it takes its answer, as every
 // dialog of the seam does; a held box was answered when it was asked for (answer given).
 QMessageBox::StandardButton show(Kind kind, QMessageBox::Icon icon, QWidget *parent,
@@ -159,13 +185,16 @@ QMessageBox::StandardButton show(Kind kind, QMessageBox::Icon icon, QWidget *par
             heldAnswer.isValid());
         QVariant answer = heldAnswer;
         if (!answer.isValid())
-            takeAnswer(&answer);
-        return answer.isValid() ? QMessageBox::StandardButton(answer.toInt())
-                                : unscriptedButton(buttons, defaultButton);
+            takeAnswer(&answer, true);
+        return messageBoxAnswer(answer, buttons, defaultButton);
     }
     const NormalCursor normal;
     QMessageBox messageBox(icon, title, text, buttons, parent);
     messageBox.setDefaultButton(defaultButton);
+    // Named, so that the tests' Esc is the box's by construction.
+    const QMessageBox::StandardButton escape = escapeButton(buttons);
+    if (escape != QMessageBox::NoButton)
+        messageBox.setEscapeButton(escape);
     return QMessageBox::StandardButton(messageBox.exec());
 }
 
@@ -195,10 +224,8 @@ QMessageBox::StandardButton box(Kind kind, QMessageBox::Icon icon, QWidget *pare
     if (tells && defaultConnectionInTransaction()) {
         QVariant answer;
         if (g_testMode)
-            takeAnswer(&answer); // the answer in the order the program asked
-        const QMessageBox::StandardButton button = answer.isValid()
-            ? QMessageBox::StandardButton(answer.toInt())
-            : unscriptedButton(buttons, defaultButton);
+            takeAnswer(&answer, true); // the answer in the order the program asked
+        const QMessageBox::StandardButton button = messageBoxAnswer(answer, buttons, defaultButton);
         g_held.append({ kind, icon, parent, title, text, buttons, defaultButton, button });
         queueHeldFlush();
         return button;
@@ -231,6 +258,28 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     return box(Kind::Question, QMessageBox::Question, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton escapeButton(QMessageBox::StandardButtons buttons)
+{
+    if (buttons & QMessageBox::Cancel)
+        return QMessageBox::Cancel;
+    if (qPopulationCount(uint(buttons)) == 1)
+        return QMessageBox::StandardButton(int(buttons));
+    const auto onlyOne = [buttons](std::initializer_list<QMessageBox::StandardButton> role) {
+        QMessageBox::StandardButton found = QMessageBox::NoButton;
+        for (QMessageBox::StandardButton b : role) {
+            if (!(buttons & b))
+                continue;
+            if (found != QMessageBox::NoButton)
+                return QMessageBox::NoButton;
+            found = b;
+        }
+        return found;
+    };
+    const QMessageBox::StandardButton rejects = onlyOne({ QMessageBox::Close, QMessageBox::Abort });
+    return rejects != QMessageBox::NoButton ? rejects
+                                            : onlyOne({ QMessageBox::No, QMessageBox::NoToAll });
 }
 
 QString getText(QWidget *parent, const QString &title, const QString &label,
@@ -409,6 +458,11 @@ QString kindName(Kind kind)
 void setNextAnswer(const QVariant &answer)
 {
     g_answers.append(answer);
+}
+
+void answerEscape()
+{
+    g_answers.append(QVariant::fromValue(EscapeKey {}));
 }
 
 void clearAnswers()

@@ -66,6 +66,11 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+// The button that Esc, or closing the box's window, answers, chosen by role as Qt's message box
+// chooses it: Cancel; else the only button; else the one that rejects (Close, Abort); else the
+// one that says no. NoButton: Esc does nothing. The boxes above name it as their escape button.
+QMessageBox::StandardButton escapeButton(QMessageBox::StandardButtons buttons);
+
 QString getText(QWidget *parent, const QString &title, const QString &label,
     QLineEdit::EchoMode mode = QLineEdit::Normal, const QString &text = QString(),
     bool *ok = nullptr);
@@ -112,6 +117,9 @@ void setEcho(bool on);
 // "Warning", "Critical", "Text" and so on.
 QString kindName(Kind kind);
 void setNextAnswer(const QVariant &answer);
+// Answers the next box or dialog as Esc on it would: a message box with its escapeButton(), an
+// input or file dialog cancelled, one of our own dialogs rejected.
+void answerEscape();
 void clearAnswers();
 int pendingAnswers();
 QList<Record> records();

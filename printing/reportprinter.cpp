@@ -563,7 +563,7 @@ bool ReportPrinter::printInventur(InventurListe liste)
     put(dok, k.BisDatum, zeitstempel(liste.inventurDatum));
 
     RowList zeilen;
-    int gruppen = 0, zeilenZahl = 0, stueck = 0, laufendeNr = 0;
+    int gruppen = 0, zeilenZahl = 0, stueck = 0;
     qint64 vorigerVertrag = 0;
     MoneySum summeEk, summeVk;
     for (const QString &id : qAsConst(liste.artikelIds)) {
@@ -574,13 +574,12 @@ bool ReportPrinter::printInventur(InventurListe liste)
         if (zeilenZahl == 0 || a.vertrag != vorigerVertrag) {
             vertragZelle = QString::number(a.vertrag);
             ++gruppen;
-            laufendeNr = 1;
-        } else {
-            ++laufendeNr;
         }
+        // The number on the article's label, also where earlier ones of its contract are gone:
+        // the stock is taken by the labels.
         addRow(zeilen, ROW_D,
             { { k.ArtAnkauf, a.laufzeit == -1 ? QStringLiteral("Ank.") : QString() },
-                { k.ArtikelVertrag, vertragZelle }, { k.ArtikelNr, QString::number(laufendeNr) },
+                { k.ArtikelVertrag, vertragZelle }, { k.ArtikelNr, QString::number(a.artikelNr) },
                 { k.ArtikelBz, escaped(a.bezeichnung) }, { k.ArtBestand, QString::number(a.menge) },
                 { k.ArtikelEk, moneyText(a.einkaufsPreis) },
                 { k.ArtikelVk, moneyText(a.verkaufsPreis) },

@@ -709,9 +709,11 @@ bool Verkauf::readJournal(QFile &file, QList<Booking> *bookings)
         if (line.menge == -1)
             line.menge = 1; // the register's mark for a quantity not given
         if (!read || line.menge < 1) {
+            // The file goes in whole or not at all: the lines before this one are not booked
+            // either, which the clerk must know before importing a corrected file.
             Dialogs::critical(this, QStringLiteral("Fehler"),
-                QStringLiteral(
-                    "Fehler beim lesen der Datei in Zeile: %1.\nVorgang wird abgebrochen.")
+                QStringLiteral("Fehler beim lesen der Datei in Zeile: %1.\nVorgang wird "
+                               "abgebrochen. Aus der Datei wurde nichts gebucht.")
                     .arg(lineNumber));
             return false;
         }

@@ -3,11 +3,15 @@
 #include "support/sqlitetool.h"
 #include "support/testsupport.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cstdio>
@@ -405,6 +409,63 @@ private slots:
         const QList<Dialogs::Record> records = Dialogs::takeRecords();
         QCOMPARE(records.size(), 1);
         QVERIFY(records.at(0).transactionOpen);
+    }
+
+    // Esc on a box the clerk sees, and the close of its window, answer the button that a
+    // test's answerEscape() gives; Cancel reads "Abbrechen" in Qt's German.
+    void escapeOnAShownBox_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<bool>("closed"); // the box's window closed instead of Esc
+        QTest::addColumn<int>("escape");
+        using B = QMessageBox;
+        QTest::newRow("Ok") << int(B::Ok) << false << int(B::Ok);
+        QTest::newRow("Yes, No") << int(B::Yes | B::No) << false << int(B::No);
+        QTest::newRow("Yes, No, Cancel")
+            << int(B::Yes | B::No | B::Cancel) << false << int(B::Cancel);
+        QTest::newRow("Yes, No, Cancel, closed")
+            << int(B::Yes | B::No | B::Cancel) << true << int(B::Cancel);
+        QTest::newRow("Save, Discard, Abort")
+            << int(B::Save | B::Discard | B::Abort) << false << int(B::Abort);
+    }
+    void escapeOnAShownBox()
+    {
+        QFETCH(int, buttons);
+        QFETCH(bool, closed);
+        QFETCH(int, escape);
+        TestWorkdir dir;
+        const auto asked = QMessageBox::StandardButtons(buttons);
+        QCOMPARE(int(Dialogs::escapeButton(asked)), escape);
+        Dialogs::answerEscape();
+        QCOMPARE(int(Dialogs::question(nullptr, "Frage", "Wirklich?", asked)), escape);
+        Dialogs::takeRecords();
+
+        QTranslator german;
+        QVERIFY(german.load(QLocale(QLocale::German), "qtbase", "_",
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QCoreApplication::installTranslator(&german);
+        Dialogs::setTestMode(false);
+        QString cancelText;
+        QTimer::singleShot(0, [&] {
+            QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget(); }));
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            if (QAbstractButton *cancel = box->button(QMessageBox::Cancel))
+                cancelText = cancel->text();
+            // A box that Esc would not close must not hang the test.
+            QTimer::singleShot(5000, box, [box] { box->done(QMessageBox::NoButton); });
+            if (closed)
+                box->close();
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const QMessageBox::StandardButton answer
+            = Dialogs::question(nullptr, "Frage", "Wirklich?", asked, QMessageBox::Yes);
+        Dialogs::setTestMode(true);
+        QCoreApplication::removeTranslator(&german);
+        QCOMPARE(int(answer), escape);
+        if (asked & QMessageBox::Cancel)
+            QCOMPARE(cancelText, QString("Abbrechen"));
     }
 
     // A read stepped and neither at its end nor finished holds the file's shared lock: a box

@@ -48,12 +48,12 @@ AuszahlungsVertrag auszahlungsVertrag()
     return v;
 }
 
-InventurArtikel inventurArtikel(
-    int vertrag, int laufzeit, const QString &bezeichnung, int menge, double ek, double vk)
+InventurArtikel inventurArtikel(int vertrag, int laufzeit, const QString &bezeichnung, int menge,
+    double ek, double vk, int artikelNr = 1)
 {
     InventurArtikel a;
     a.vertrag = vertrag;
-    a.artikelNr = 9; // not printed: the list numbers its rows itself
+    a.artikelNr = artikelNr;
     a.laufzeit = laufzeit;
     a.bezeichnung = bezeichnung;
     a.menge = menge;
@@ -492,10 +492,11 @@ private slots:
         TestWorkdir::setSetting("PrintFormat", "false");
         InventurListe liste;
         liste.inventurDatum = QDateTime(QDate(2026, 12, 8), QTime(14, 5, 9));
-        liste.artikel.insert(101, inventurArtikel(12, 90, "Vase", 3, 2.5, 6.99));
-        liste.artikel.insert(102, inventurArtikel(12, 90, "Buch", -1, 1, 2));
-        liste.artikel.insert(201, inventurArtikel(15, -1, "Radio", 2, 5, 10));
-        liste.artikel.insert(103, inventurArtikel(12, 90, "Tasse", 1, 1, 3));
+        // Articles 1 and 4 of contract 12 are gone: the others keep the numbers of their labels.
+        liste.artikel.insert(101, inventurArtikel(12, 90, "Vase", 3, 2.5, 6.99, 2));
+        liste.artikel.insert(102, inventurArtikel(12, 90, "Buch", -1, 1, 2, 3));
+        liste.artikel.insert(201, inventurArtikel(15, -1, "Radio", 2, 5, 10, 1));
+        liste.artikel.insert(103, inventurArtikel(12, 90, "Tasse", 1, 1, 3, 5));
         liste.artikelIds = QStringList { "101", "102", "201", "103" };
         ReportPrinter printer;
         QVERIFY(printer.printInventur(liste));
@@ -508,12 +509,12 @@ private slots:
         const QString text = printedTexts(wd).value(0);
         VERIFY_CONTAINS(text, "Bestand am 08.12.2026 14:05:09");
         VERIFY_CONTAINS(text, "Musterhausen, den " + today());
-        // Contract cells open a run of the same contract; numbers count within the run.
+        // Contract cells open a run of the same contract; each article has its own number.
         VERIFY_CONTAINS(text,
-            "Summe 12 1 Vase 3 2.50 € 6.99 € 7.50 € 20.97 € "
-            "2 Buch -1 1.00 € 2.00 € -1.00 € -2.00 € "
+            "Summe 12 2 Vase 3 2.50 € 6.99 € 7.50 € 20.97 € "
+            "3 Buch -1 1.00 € 2.00 € -1.00 € -2.00 € "
             "Ank. 15 1 Radio 2 5.00 € 10.00 € 10.00 € 20.00 € "
-            "12 1 Tasse 1 1.00 € 3.00 € 1.00 € 3.00 €");
+            "12 5 Tasse 1 1.00 € 3.00 € 1.00 € 3.00 €");
         VERIFY_CONTAINS(text, "Verträge 3 Artikel 4 Stück 5 Summe EK 17.50 € Summe VK 41.97 €");
         VERIFY_LACKS(text, "$(");
     }

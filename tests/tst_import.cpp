@@ -30,10 +30,11 @@ int stock(int artikel)
         .toInt();
 }
 
+// The box for a line that cannot be read: the lines before it are not booked either.
 QString refusedAt(int line)
 {
     return QString("Critical|Fehler|Fehler beim lesen der Datei in Zeile: %1.\n"
-                   "Vorgang wird abgebrochen.")
+                   "Vorgang wird abgebrochen. Aus der Datei wurde nichts gebucht.")
         .arg(line);
 }
 

@@ -140,6 +140,7 @@ private slots:
         addPropertyRow("spinBoxME", "maximum", 9999);
         addPropertyRow("spinBoxME", "value", 0);
         addPropertyRow("lineEditAN", "readOnly", false);
+        addPropertyRow("textEditBeschreibung", "tabChangesFocus", true);
         addPropertyRow("pushButtonVk", "checkable", true);
         addPropertyRow("pushButtonVk", "checked", false);
         addPropertyRow("pushButtonNeuArt", "default", false);
@@ -197,7 +198,8 @@ private slots:
         QCOMPARE(page.size(), QSize(807, 706));
     }
 
-    // Tab runs through the enabled widgets in the form's order.
+    // Tab runs through the enabled widgets in the form's order, the description in reading
+    // order after the category; Tab leaves the description as it leaves any field.
     void tabOrder()
     {
         TestWorkdir dir;
@@ -207,20 +209,21 @@ private slots:
             "lineEditArtAnzahl", "lineEditAN", "lineEditBZ", "spinBoxME", "doubleSpinBoxEk",
             "doubleSpinBoxVk", "doubleSpinBoxStand", "lineEditEAN", "lineEditISBN",
             "lineEditImages", "toolButtonImages", "spinBoxKategorie", "comboBoxKategorie",
-            "pushButtonNeuArt", "pushButtonVertrAbsch", "pushButtonVk", "pushButtonDelLast",
-            "pushButtonStand", "pushButton_einkauf" };
+            "textEditBeschreibung", "pushButtonNeuArt", "pushButtonVertrAbsch", "pushButtonVk",
+            "pushButtonDelLast", "pushButtonStand", "pushButton_einkauf" };
         QCOMPARE(tabChain(page, order), order);
 
         // With the keyboard, once the page is entered: disabled fields are passed over.
         QVERIFY(enter(page));
         button(page, "pushButtonDelLast")->setEnabled(true);
         QStringList tabbed;
-        edit(page, "lineEditSearch")->setFocus();
+        QWidget *start = edit(page, "lineEditSearch");
+        start->setFocus();
         for (int i = 0; i < 40; ++i) {
             QWidget *focus = QApplication::focusWidget();
             while (focus && !order.contains(focus->objectName()))
                 focus = focus->parentWidget();
-            if (!focus)
+            if (!focus || (i > 0 && focus == start))
                 break;
             tabbed << focus->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -230,13 +233,9 @@ private slots:
                 "lineEditVNA", "lineEditTEL", "lineEditPLZ", "lineEditORT", "lineEditSTR",
                 "lineEditBZ", "spinBoxME", "doubleSpinBoxEk", "lineEditEAN", "lineEditISBN",
                 "lineEditImages", "toolButtonImages", "spinBoxKategorie", "comboBoxKategorie",
-                "pushButtonNeuArt", "pushButtonVk", "pushButtonDelLast", "pushButtonStand" }));
-        // The description is outside the order and keeps a typed Tab as text.
-        auto *description = child<QTextEdit>(page, "textEditBeschreibung");
-        QCOMPARE(QApplication::focusWidget(), description->viewport()->parentWidget());
-        QTest::keyClick(description, Qt::Key_Tab);
-        QCOMPARE(description->toPlainText(), QString("\t"));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(description));
+                "textEditBeschreibung", "pushButtonNeuArt", "pushButtonVk", "pushButtonDelLast",
+                "pushButtonStand" }));
+        QCOMPARE(child<QTextEdit>(page, "textEditBeschreibung")->toPlainText(), QString());
     }
 
     void menuCaptionReturnsToMenu_data()

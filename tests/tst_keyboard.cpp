@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLocale>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <algorithm>
@@ -100,9 +101,9 @@ private slots:
 
     // Tab walks each page along its tab order and leaves every table and list on the way;
     // Shift+Tab walks back. The arrows move inside a table. Where the chain is whole, it names
-    // every field and button of the page in reading order, and Tab reaches nothing else. Not
-    // here: the intake and services pages, whose description fields keep a typed Tab as text
-    // (the intake page's walk is in its form test).
+    // every field and button of the page in reading order, and Tab reaches nothing else. A
+    // description field is left by Tab and Shift+Tab like any other, and keeps its text as
+    // typed: no tab character comes into it.
     void tabWalksThePage_data()
     {
         QTest::addColumn<int>("key");
@@ -116,6 +117,31 @@ private slots:
                   "doubleSpinBoxPreis", "spinBoxAnzahl", "pushButton", "pushButtonNextImage",
                   "pushButtonImageDialog", "tableWidgetVerkauf", "pushButtonLoeschen" };
         const QStringList article = { "spinBoxVertrag=102", "spinBoxArtikel=1" };
+        QTest::newRow("intake")
+            << int(Qt::Key_1) << "swArrive" << false
+            << QStringList({ "lineEditSearch=M", "textEditBeschreibung=W3" }) << true
+            << QStringList({ "lineEditDA", "lineEditSearch", "lineEditKNR", "listWidget",
+                   "lineEditNA", "lineEditVNA", "lineEditTEL", "lineEditPLZ", "lineEditORT",
+                   "lineEditSTR", "lineEditArtAnzahl", "lineEditAN", "lineEditBZ", "spinBoxME",
+                   "doubleSpinBoxEk", "doubleSpinBoxVk", "doubleSpinBoxStand", "lineEditEAN",
+                   "lineEditISBN", "lineEditImages", "toolButtonImages", "spinBoxKategorie",
+                   "comboBoxKategorie", "textEditBeschreibung", "pushButtonNeuArt",
+                   "pushButtonVertrAbsch", "pushButtonVk", "pushButtonDelLast", "pushButtonStand",
+                   "pushButton_einkauf" });
+        // The picture buttons of the article shown come after the return line.
+        QTest::newRow("services")
+            << int(Qt::Key_2) << "swService" << false << QStringList({ "spinBox_vertr=102" })
+            << false
+            << QStringList(
+                   { "spinBox_vertr", "pushButton_print", "lineEdit_kunde", "pushButtonDelete",
+                       "lineEdit_datetime", "pushButtonExport", "lineEdit_art_count",
+                       "lineEdit_vertr_closed", "spinBox_art", "pushButtonEtikett", "lineEdit_bz",
+                       "pushButton_bz", "spinBox_lm", "pushButtonChangeStock", "lineEdit_bs",
+                       "doubleSpinBoxEk", "doubleSpinBoxVk", "pushButtonChangePrice", "lineEditEAN",
+                       "pushButtonEAN", "lineEditISBN", "pushButtonISBN", "lineEditImages",
+                       "toolButtonImages", "pushButtonImages", "spinBoxKategorie",
+                       "comboBoxKategorie", "pushButtonKategorie", "textEditBeschreibung",
+                       "pushButtonBeschreibung", "spinBox_given_back", "pushButton_given_back" });
         QTest::newRow("sale") << int(Qt::Key_3) << "swSell" << false << QStringList() << true
                               << sale;
         // The picture buttons are enabled with an article.
@@ -191,6 +217,9 @@ private slots:
         QWidget *first = s.field(qPrintable(page), qPrintable(expected.first()));
         first->setFocus(Qt::TabFocusReason);
         QCOMPARE(focused(), first);
+        QHash<QTextEdit *, QString> descriptions;
+        for (QTextEdit *text : onPage->findChildren<QTextEdit *>())
+            descriptions.insert(text, text->toPlainText());
 
         // Round and back: every widget once, then the first again. A date-time edit takes a
         // Tab per section before the focus moves on.
@@ -224,6 +253,8 @@ private slots:
                 qPrintable(QLatin1String("reached ") + reached.join(QLatin1Char(' '))
                     + QLatin1String(", expected ") + round.join(QLatin1Char(' '))));
         }
+        for (auto it = descriptions.cbegin(); it != descriptions.cend(); ++it)
+            QCOMPARE(it.key()->toPlainText(), it.value());
         QCOMPARE(faults.join(QLatin1String("; ")), QString());
     }
 

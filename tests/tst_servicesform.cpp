@@ -158,6 +158,7 @@ private slots:
         }
         addPropertyRow("spinBoxKategorie", "minimum", 0);
         addPropertyRow("spinBoxKategorie", "minimumWidth", 60);
+        addPropertyRow("textEditBeschreibung", "tabChangesFocus", true);
         addPropertyRow("pushButton_given_back", "minimumWidth", 211);
         for (const char *field : { "lineEdit_kunde", "lineEdit_datetime", "lineEdit_art_count",
                  "lineEdit_vertr_closed", "lineEdit_bs" })
@@ -189,7 +190,8 @@ private slots:
             "doubleSpinBoxEk", "doubleSpinBoxVk", "pushButtonChangePrice", "lineEditEAN",
             "pushButtonEAN", "lineEditISBN", "pushButtonISBN", "lineEditImages", "toolButtonImages",
             "pushButtonImages", "spinBoxKategorie", "comboBoxKategorie", "pushButtonKategorie",
-            "spinBox_given_back", "pushButton_given_back" };
+            "textEditBeschreibung", "pushButtonBeschreibung", "spinBox_given_back",
+            "pushButton_given_back" };
         QCOMPARE(tabChain(page, order), order);
     }
 

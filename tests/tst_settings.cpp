@@ -131,6 +131,9 @@ bool isLockBox(const QString &logged)
 const QStringList kDefaultRules = { "0|*|2.5", "1|*|2.2", "5|*|2.1", "20|*|2", "30|*|1.8",
     "50|*|1.6", "80|*|1.4", "100|+|70", "150|+|80", "200|+|100" };
 
+// In a table of answers to a question: Esc on the box, whichever button that is.
+constexpr int kEscOnTheBox = -1;
+
 } // namespace
 
 class TestSettings : public QObject
@@ -689,8 +692,8 @@ private slots:
     // Every way out that does not go through "Speichern" asks, whether or not anything was
     // changed: Esc, the caption, the page keys "a" and "b" (from a widget that takes no
     // letters), the window's close. Yes saves and goes where the clerk was going, No goes
-    // without saving; a save that is refused (a rule proposing negative prices) stays on the
-    // page with what was typed, and the next way out asks again.
+    // without saving; a save that is refused (a rule proposing negative prices) and Esc on the
+    // question stay on the page with what was typed, and the next way out asks again.
     void leaving_data()
     {
         QTest::addColumn<QString>("how"); // Esc, caption, a, b, close or button
@@ -704,6 +707,8 @@ private slots:
             QTest::addRow("%s, Yes", qPrintable(how)) << how << yes << false << goesTo;
             QTest::addRow("%s, No", qPrintable(how)) << how << no << false << goesTo;
             QTest::addRow("%s, Yes, save refused", qPrintable(how)) << how << yes << true << goesTo;
+            QTest::addRow("%s, Esc on the question", qPrintable(how))
+                << how << kEscOnTheBox << false << goesTo;
         }
         QTest::newRow("Speichern") << "button" << 0 << false << "swMenu";
     }
@@ -747,18 +752,22 @@ private slots:
         };
         const QString question
             = "Question|Speichern|Haben Sie Änderungen vorgenommen und wollen Sie speichern?";
-        if (how != "button")
+        if (answer == kEscOnTheBox)
+            Dialogs::answerEscape();
+        else if (how != "button")
             Dialogs::setNextAnswer(answer);
         leave();
 
-        if (refused) {
-            QCOMPARE(dialogLog(),
-                QStringList({ question,
-                    "Warning|Fehler|Die Preisregel in Zeile 1 ergibt negative Verkaufspreise "
-                    "(0.00 € --1.00 €).\nEs wurde nichts gespeichert." }));
+        if (refused || answer == kEscOnTheBox) {
+            QStringList boxes = { question };
+            if (refused)
+                boxes << "Warning|Fehler|Die Preisregel in Zeile 1 ergibt negative "
+                         "Verkaufspreise (0.00 € --1.00 €).\nEs wurde nichts gespeichert.";
+            QCOMPARE(dialogLog(), boxes);
             QVERIFY(s.window->isVisible());
             QCOMPARE(s.page(), QString("swSettings"));
             QCOMPARE(menu.count(), 0);
+            QCOMPARE(child<QLineEdit>(*page, "lineEdit_stadt")->text(), QString("Neustadt"));
             QCOMPARE(settingsTable().value("Stadt"), QString("Musterhausen"));
             QCOMPARE(storedRules(), rulesMeanwhile);
             // Still unsaved: the same way asks again, and No goes.

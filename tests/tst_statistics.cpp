@@ -418,6 +418,18 @@ private slots:
         QCOMPARE(p.label("label_date2"), QString("Inventurliste am 10.03.2026 10:00:00"));
         QCOMPARE(p.figureCells().at(10), QString("60.00 €"));
 
+        // On paper each article has the number of its label, as in the list above, though
+        // the first and third of contract 5 are gone; the contract cells and totals as shown.
+        TestWorkdir::setSetting("Vertragsdrucker", "Buero");
+        p.click("pushButtonPrintInv");
+        const QString printed = printedTexts(wd).value(0);
+        VERIFY_CONTAINS(printed,
+            "5 2 Stuhl -1 2.50 € 6.00 € -2.50 € -6.00 € "
+            "4 Regal 0 1.00 € 2.00 € 0.00 € 0.00 € "
+            "5 Lampe 4 4.00 € 9.00 € 16.00 € 36.00 € "
+            "Ank. 7 1 Radio 2 15.00 € 30.00 € 30.00 € 60.00 €");
+        VERIFY_CONTAINS(printed, "Verträge 2 Artikel 4 Stück 5 Summe EK 43.50 € Summe VK 90.00 €");
+
         // A second calculation with fewer articles keeps nothing of the first.
         p.calculate(at("2026-02-01 10:00:00"), at("2026-02-02 10:00:00"));
         QCOMPARE(stock->rowCount(), 1);
