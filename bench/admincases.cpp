@@ -45,8 +45,8 @@ bool clickOnBackupPage(WindowDriver &s, const char *button)
     return true;
 }
 
-// Backups go to backup/sicherung.sqlite, replaced every run; the restore backs up to
-// backup/vor-restore.sqlite first and then restores backup/sicherung.sqlite.
+// Backups go to backup/sicherung.sqlite, replaced every run; the restore writes
+// backup/sicherung.sqlite into the database, its safety copy to backup/vor-restore.sqlite.
 const BenchArea adminCases("admin",
     {
         // Key "6": the counts of contracts, customers and articles, then the connection closed.
@@ -70,7 +70,8 @@ const BenchArea adminCases("admin",
                     && s.expectPage("swMenu");
             },
             true },
-        { "restore", "Wiederherstellen: erst sichern, dann die Sicherung zurückspielen", 3000,
+        { "restore", "Wiederherstellen: die Sicherung in die Datenbank schreiben, vorher gesichert",
+            3000,
             [](WindowDriver &s) {
                 const QString backup = inWorkFolder("backup/sicherung.sqlite");
                 QDir().mkpath(inWorkFolder("backup"));
@@ -80,15 +81,15 @@ const BenchArea adminCases("admin",
                 if (!s.enter(Qt::Key_6, "swBackup"))
                     return false;
                 Dialogs::setNextAnswer(inWorkFolder("backup/vor-restore.sqlite"));
-                Dialogs::setNextAnswer(int(QMessageBox::Ok));
                 Dialogs::setNextAnswer(masterPasswort);
                 Dialogs::setNextAnswer(backup);
+                Dialogs::setNextAnswer(int(QMessageBox::Ok));
                 return true;
             },
             [](WindowDriver &s) {
                 return clickOnBackupPage(s, "pushButtonWiederherstellen")
                     && expectBoxes("restore",
-                        { "Daten sichern", "Erfolg", "MasterPasswort", "Daten wiederherstellen" })
+                        { "Daten sichern", "MasterPasswort", "Daten wiederherstellen", "Erfolg" })
                     && s.expectPage("swMenu");
             },
             true },
