@@ -423,8 +423,8 @@ Result writeSafetyCopy(sqlite3 *live, const QString &target, std::optional<QStri
         QSqlQuery query(check.db());
         const QString found = quickCheck(query);
         if (found != QLatin1String("ok")) {
-            result = Result::failed(QStringLiteral("Die Kopie %1 ist fehlerhaft:\n%2")
-                                        .arg(shownPath(copy), found));
+            result = Result::failed(
+                QStringLiteral("Die Kopie %1 ist fehlerhaft:\n%2").arg(shownPath(copy), found));
             suspect->emplace(found);
         }
     }
@@ -490,12 +490,16 @@ Result writeInto(const QString &candidate, const QString &safetyCopy)
     Result result;
     if (rc != SQLITE_DONE) {
         const QSqlError error = pageCopyError(rc);
+        // The system's own reason where SQLite kept it: a full disk in German words.
+        const int system = sqlite3_system_errno(live);
         if (isDamageError(error))
             result = damageOf(error.text());
-        else if ((rc & 0xff) == SQLITE_FULL)
-            result = Result::failed(notWrittenText(databasePath(), systemReason(ENOSPC)));
         else if (isLockError(error))
             result = Result::of(error);
+        else if (system != 0)
+            result = Result::failed(notWrittenText(databasePath(), systemReason(system)));
+        else if ((rc & 0xff) == SQLITE_FULL)
+            result = Result::failed(notWrittenText(databasePath(), systemReason(ENOSPC)));
         else
             result = Result::failed(notWrittenText(databasePath(), error.text()));
         if (!saving)

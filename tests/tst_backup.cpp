@@ -1684,6 +1684,41 @@ private slots:
             QDir(s.dir.path()).entryList({ "db.sqlite*" }, QDir::Files), QStringList("db.sqlite"));
     }
 
+    // A disk with room for the safety copy but not for the journal of the restore's write
+    // (here the file-size limit, from the moment the safety copy is written): the write fails
+    // before the live file changes, the box says why, and the safety copy stands.
+    void restoreWithoutRoomForItsJournalReplacesNothing()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef", 20000);
+        TestWorkdir::exec("INSERT INTO Vertrag (Kunde, Laufzeit) VALUES (1, 90)");
+        const QString live = s.dir.path("db.sqlite");
+        s.key("6");
+        const QByteArray liveBytes = bytes(live);
+        std::optional<FileSizeLimit> full;
+        const CopyObserver onceTheSafetyCopyIsWritten(
+            [&](const QString &) { full.emplace(64 * 1024); });
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        full.reset();
+
+        const QStringList log = dialogLog();
+        QCOMPARE(log.value(3), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QVERIFY2(
+            log.value(4).startsWith("Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie "
+                                    "Datei "
+                + live
+                + " konnte nicht geschrieben werden:\nAuf dem Datenträger ist nicht genug Platz "
+                  "frei."),
+            qPrintable(log.value(4)));
+        QCOMPARE(log.size(), 5);
+        QCOMPARE(s.page(), QString("swBackup"));
+        QCOMPARE(bytes(live), liveBytes);
+        QCOMPARE(bytes(s.dir.path("vorher.sqlite")).size(), liveBytes.size());
+        QCOMPARE(
+            QDir(s.dir.path()).entryList({ "db.sqlite*" }, QDir::Files), QStringList("db.sqlite"));
+    }
+
     // A backup must hold every column the program reads; what the schema upgrade adds may be
     // missing (it completes the file on the return to the menu), and columns of its own stay.
     void restoreChecksTheColumns_data()
