@@ -137,11 +137,6 @@ QString Backup::folder() const
     return QDir::homePath();
 }
 
-bool Backup::sichern(bool menu)
-{
-    return backup(menu) == Outcome::Saved;
-}
-
 QString Backup::chooseBackupFile()
 {
     const QString proposed = joinPath(folder(),
@@ -150,11 +145,11 @@ QString Backup::chooseBackupFile()
     return Dialogs::getSaveFileName(this, tr("Daten sichern"), proposed, tr("Database (*.sqlite)"));
 }
 
-Backup::Outcome Backup::backup(bool menu)
+bool Backup::sichern(bool menu)
 {
     const QString target = chooseBackupFile();
     if (target.isEmpty() || !stillOurs())
-        return Outcome::NotSaved;
+        return false;
 
     const WaitCursor wait;
     qDebug().noquote() << target;
@@ -179,9 +174,7 @@ Backup::Outcome Backup::backup(bool menu)
     }
     if (menu)
         emit openMenu();
-    if (result.done())
-        return Outcome::Saved;
-    return result.status == Result::Status::Damaged ? Outcome::Damaged : Outcome::NotSaved;
+    return result.done();
 }
 
 bool Backup::masterPasswordAccepted(const QString &label, const QString &password)

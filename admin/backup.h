@@ -26,9 +26,6 @@ public:
     // The folder proposed for backups; the main window sets it before every entry.
     QString pfadBackup;
 
-    // Damaged: the database fails SQLite's check, so no sound copy of it can be made.
-    enum class Outcome { Saved, NotSaved, Damaged };
-
     // Told the path of a backup's copy once it is written and carries its date, before it is
     // checked: the tests step in there. None by default.
     static void setCopyObserver(std::function<void(const QString &copy)> observer);
@@ -47,7 +44,6 @@ private:
     // Whose master password a restore asks for; Refused has told why.
     enum class Gate { LivePassword, BackupPassword, Refused };
 
-    Outcome backup(bool menu);
     // Whether the stored master password is known: read at the entry, or else now, on a
     // connection of its own; false with the driver's error when it still cannot be read.
     bool readMasterPassword(QSqlError *error);

@@ -490,15 +490,17 @@ Result writeInto(const QString &candidate, const QString &safetyCopy)
     Result result;
     if (rc != SQLITE_DONE) {
         const QSqlError error = pageCopyError(rc);
-        // The system's own reason where SQLite kept it: a full disk in German words.
-        const int system = sqlite3_system_errno(live);
+        // A write the system refused has its reason there: a full disk in German words.
+        const int code = rc & 0xff;
+        const int system
+            = code == SQLITE_IOERR || code == SQLITE_FULL ? sqlite3_system_errno(live) : 0;
         if (isDamageError(error))
             result = damageOf(error.text());
         else if (isLockError(error))
             result = Result::of(error);
         else if (system != 0)
             result = Result::failed(notWrittenText(databasePath(), systemReason(system)));
-        else if ((rc & 0xff) == SQLITE_FULL)
+        else if (code == SQLITE_FULL)
             result = Result::failed(notWrittenText(databasePath(), systemReason(ENOSPC)));
         else
             result = Result::failed(notWrittenText(databasePath(), error.text()));
