@@ -236,24 +236,31 @@ void Backup::wiederherstellen()
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             == QMessageBox::Yes;
     };
-    const Result result = ShopFile::replace(source, target,
+    const ShopFile::Restore restore = ShopFile::replace(source, target,
         gate == Gate::BackupPassword ? std::function<bool(const QString &)>(backupPasswordAccepted)
                                      : nullptr,
         replacedUnsaved);
-    if (result.saved) {
+    if (restore.saved) {
         Dialogs::information(
             this, QStringLiteral("Erfolg"), QStringLiteral("Daten wurden erfolgreich gesichert."));
     }
-    if (result.status == Result::Status::Declined)
+    switch (restore.outcome) {
+    case ShopFile::Restore::Outcome::Restored:
+        emit openMenu();
         return;
-    if (!result.done()) {
-        qDebug().noquote() << result.reason;
-        // A full disk, a missing permission, a file that is no backup of the shop: the reason
-        // tells the user what to change.
-        showFailure(this, result.notSaved ? kNichtGesichert : kNichtWiederhergestellt, result);
+    case ShopFile::Restore::Outcome::Declined:
         return;
+    case ShopFile::Restore::Outcome::NotSaved:
+    case ShopFile::Restore::Outcome::NotRestored:
+        break;
     }
-    emit openMenu();
+    qDebug().noquote() << restore.failure.reason;
+    // A full disk, a missing permission, a file that is no backup of the shop: the reason tells
+    // the user what to change.
+    showFailure(this,
+        restore.outcome == ShopFile::Restore::Outcome::NotSaved ? kNichtGesichert
+                                                                : kNichtWiederhergestellt,
+        restore.failure);
 }
 
 void Backup::resetDb()

@@ -5,18 +5,21 @@
 #include "app/savefile.h"
 #include "app/shopclaim.h"
 #include "app/sql.h"
+#include "app/sqlitelocks.h"
 
 #include <QDate>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +40,13 @@ Result Result::of(const QSqlError &error)
 namespace {
 
 std::function<void(const QString &)> g_copyObserver;
+std::function<void(Moment)> g_momentObserver;
+
+void tell(Moment moment)
+{
+    if (g_momentObserver)
+        g_momentObserver(moment);
+}
 
 QString today()
 {
@@ -131,21 +141,6 @@ Result walWrittenBack(const QSqlDatabase &db, bool *wal)
             .arg(shownPath(databasePath() + QStringLiteral("-wal"))));
 }
 
-// Whether a file's header says WAL: it begins as an SQLite file does, and its read and write
-// versions, bytes 18 and 19, are 2. A file without that beginning no program opens as SQLite.
-bool walHeader(const QByteArray &header)
-{
-    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"))
-        && (header.at(18) == 2 || header.at(19) == 2);
-}
-
-// The header of a file of our own that no connection holds.
-bool walInHeader(const QString &file)
-{
-    QFile database(file);
-    return database.open(QIODevice::ReadOnly) && walHeader(database.read(20));
-}
-
 // SQLite's own open file of the connection's database; none while it is closed.
 sqlite3_file *databaseFile(sqlite3 *handle)
 {
@@ -196,13 +191,6 @@ private:
     qint64 m_size = 0;
 };
 
-// The header of the connection's database, read through SQLite's own descriptor of it.
-bool walInHeader(const QSqlDatabase &db)
-{
-    SqliteFileReader file(databaseFile(sqliteHandle(db)));
-    return file.isOpen() && walHeader(file.read(20));
-}
-
 // A copy of a file in WAL mode would open in WAL mode too and leave -wal and -shm files
 // beside it wherever it is read, even read-only: the file header makes it a rollback-journal
 // database.
@@ -241,12 +229,35 @@ Result copyOrLiveFault(QSqlQuery &live, const Result &copyFault, const QString &
         QStringLiteral("Die Datenbank ist beschädigt:\n") + (shown.isEmpty() ? found : shown) };
 }
 
+// A copy of the live file beside its target dated and checked. One that cannot even take its
+// date (a damaged settings table takes none) or fails its check may be the live file's damage:
+// *suspect then holds the findings to name for it (empty: the live file's own), for the caller
+// to ask the live file.
+Result datedAndChecked(const QString &copy, std::optional<QString> *suspect)
+{
+    Result result = dateTheCopy(copy);
+    if (!result.done()) {
+        suspect->emplace();
+        return result;
+    }
+    if (g_copyObserver)
+        g_copyObserver(copy);
+    ScopedConnection check(QStringLiteral("backup-check"), copy, true);
+    QSqlQuery query(check.db());
+    const QString found = quickCheck(query);
+    if (found == QLatin1String("ok"))
+        return result;
+    suspect->emplace(found);
+    return Result::failed(
+        QStringLiteral("Die Kopie %1 ist fehlerhaft:\n%2").arg(shownPath(copy), found));
+}
+
 // Copies the live database as its last commit left it into a file of our own beside the
 // target (*copy, empty when none was made) and checks the copy. While our read transaction
 // lasts no other program can commit into the file; one that already holds it, its changes half
 // written into it, keeps us from reading, and after the driver's usual busy wait nothing is
-// copied. A copy that fails its check, or cannot even take its date (a damaged settings table
-// takes none), is the live file's damage only when SQLite finds the live file damaged too.
+// copied. A copy that fails its check is the live file's damage only when SQLite finds the live
+// file damaged too.
 Result copyCommitted(const QString &target, QString *copy)
 {
     ScopedConnection reader(QStringLiteral("backup"));
@@ -274,26 +285,14 @@ Result copyCommitted(const QString &target, QString *copy)
     QString reason;
     *copy = saveNewCopy(source, target, &reason);
     if (copy->isEmpty())
-        result = Result::failed(reason);
+        result = Result::failed(notWrittenText(target, reason));
     else if (wal)
         result = toRollbackJournal(*copy);
     if (result.done()) {
-        result = dateTheCopy(*copy);
-        if (!result.done())
-            result = copyOrLiveFault(live, result);
-    }
-    if (result.done()) {
-        if (g_copyObserver)
-            g_copyObserver(*copy);
-        ScopedConnection check(QStringLiteral("backup-check"), *copy, true);
-        QSqlQuery query(check.db());
-        const QString found = quickCheck(query);
-        if (found != QLatin1String("ok")) {
-            result = copyOrLiveFault(live,
-                Result::failed(QStringLiteral("Die Kopie %1 ist fehlerhaft:\n%2")
-                                   .arg(shownPath(*copy), found)),
-                found);
-        }
+        std::optional<QString> suspect;
+        result = datedAndChecked(*copy, &suspect);
+        if (suspect)
+            result = copyOrLiveFault(live, result, *suspect);
     }
     db.rollback();
     return result;
@@ -354,6 +353,194 @@ QString storeBackupDate()
     return sqlErrorText(error);
 }
 
+// ---- The restore ------------------------------------------------------------------------------
+
+// The restore's working copy of the chosen backup beside the live file: the backup as SQLite
+// reads it, in a file of our own that no one else can change. It and whatever SQLite keeps
+// beside it go with this object; a kill leaves them to the next start, which removes them.
+class WorkingCopy
+{
+public:
+    explicit WorkingCopy(const QString &source)
+        : m_source(source)
+    { }
+    ~WorkingCopy()
+    {
+        if (!m_path.isEmpty())
+            discard(m_path);
+    }
+    WorkingCopy(const WorkingCopy &) = delete;
+    WorkingCopy &operator=(const WorkingCopy &) = delete;
+
+    QString path() const { return m_path; }
+    Result make();
+    // The user chose the backup; the copy beside the live file is only ours.
+    Restore named(Restore restore) const
+    {
+        if (!m_path.isEmpty())
+            restore.failure.reason.replace(shownPath(m_path), shownPath(m_source));
+        return restore;
+    }
+
+private:
+    Result copyBytes(QFile &from, qint64 room);
+    Result copyCompanion(const QString &suffix, qint64 room);
+    Result settled();
+    Result notCopied(const QString &reason, qint64 room) const;
+
+    QString m_source;
+    QString m_path;
+};
+
+// What SQLite would play into the backup when it opens it: a journal or a log beside it.
+const char *const kWrittenBeside[] = { "-journal", "-wal" };
+
+qint64 sizeOf(const QString &file)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? qint64(info.st_size) : 0;
+}
+
+// A program that has the backup open may be writing into it: its journal is no leftover then,
+// nor the file a state SQLite would read. The copy is made under a reader's lock, which keeps
+// such a program from writing meanwhile, and only while no other program holds one at all.
+Result heldForCopy(QFile &backup, const QString &shown)
+{
+    int error = 0;
+    bool inUse = SqliteLocks::heldElsewhere(backup.handle(), &error);
+    if (!inUse && error == 0 && SqliteLocks::takeShared(backup.handle(), &error))
+        return {};
+    if (inUse || error == EAGAIN || error == EACCES)
+        return Result::failed(QStringLiteral("Die Sicherung %1 ist gerade in einem anderen "
+                                             "Programm geöffnet.\nBitte schließen Sie das andere "
+                                             "Programm und versuchen Sie es dann erneut.")
+                                  .arg(shownPath(shown)));
+    // A file system without locks (a share) keeps no writer out, SQLite's neither.
+    if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP)
+        return {};
+    return Result::failed(QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
+                              .arg(shownPath(shown), systemReason(error)));
+}
+
+Result WorkingCopy::notCopied(const QString &reason, qint64 room) const
+{
+    const QFileInfo live(databasePath());
+    return Result::failed(
+        QStringLiteral("Die Sicherung %1 konnte nicht neben die Datenbank in den Ordner %2 "
+                       "kopiert werden; die Kopie braucht dort %3:\n%4")
+            .arg(shownPath(m_source), shownPath(live.absolutePath()),
+                QLocale().formattedDataSize(room, 1, QLocale::DataSizeSIFormat), reason));
+}
+
+Result WorkingCopy::copyBytes(QFile &from, qint64 room)
+{
+    QString reason;
+    m_path = saveNewCopy(from, databasePath(), &reason);
+    return m_path.isEmpty() ? notCopied(reason, room) : Result();
+}
+
+// A journal or log beside the backup goes beside the copy under the name SQLite looks for.
+Result WorkingCopy::copyCompanion(const QString &suffix, qint64 room)
+{
+    const QString companion = m_source + suffix;
+    struct stat info;
+    if (::stat(QFile::encodeName(companion).constData(), &info) != 0 && errno == ENOENT)
+        return {};
+    QFile from;
+    QString reason;
+    if (!openUserFile(companion, from, &reason))
+        return Result::failed(QStringLiteral("Die Datei %1 neben der Sicherung konnte nicht "
+                                             "gelesen werden:\n%2")
+                                  .arg(shownPath(companion), reason));
+    return saveCopyAt(from, m_path + suffix, &reason) ? Result() : notCopied(reason, room);
+}
+
+// The copy as SQLite reads the backup: the journal of a write cut off is played back, a log's
+// commits are written into the file, and the log goes, so that the copy is a rollback-journal
+// file as the shop's is. A file SQLite cannot read as a database at all is left for the check
+// to name.
+Result WorkingCopy::settled()
+{
+    QSqlError error;
+    QString mode;
+    {
+        ScopedConnection connection(QStringLiteral("restore-settle"), m_path);
+        QSqlQuery query(connection.db());
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master;"))) {
+            error = query.lastError();
+        } else {
+            query.finish();
+            if (query.exec(QStringLiteral("PRAGMA journal_mode = DELETE;")) && query.next())
+                mode = query.value(0).toString();
+            else
+                error = query.lastError();
+        }
+    }
+    if (error.isValid() && isDamageError(error))
+        return {};
+    QString why;
+    if (error.isValid())
+        why = error.text();
+    else if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        why = QStringLiteral("journal_mode = %1").arg(mode);
+    for (const char *suffix : kWrittenBeside) {
+        if (why.isEmpty() && QFileInfo::exists(m_path + QLatin1String(suffix)))
+            why = QStringLiteral("Die Datei %1 bleibt daneben.")
+                      .arg(m_source + QLatin1String(suffix));
+    }
+    if (why.isEmpty())
+        return {};
+    return Result::failed(QStringLiteral("Die Sicherung %1 kann nicht so gelesen werden, wie "
+                                         "SQLite sie liest:\n%2")
+                              .arg(shownPath(m_source), why));
+}
+
+Result WorkingCopy::make()
+{
+    QString reason = refusedAsLive(m_source);
+    if (!reason.isEmpty())
+        return Result::failed(reason);
+    QFile from;
+    // Named as what was chosen: the live file is not at fault.
+    if (!openUserFile(m_source, from, &reason))
+        return Result::failed(QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
+                                  .arg(shownPath(m_source), reason));
+    Result result = heldForCopy(from, m_source);
+    if (!result.done())
+        return result;
+    qint64 room = from.size();
+    for (const char *suffix : kWrittenBeside)
+        room += sizeOf(m_source + QLatin1String(suffix));
+    result = copyBytes(from, room);
+    for (const char *suffix : kWrittenBeside) {
+        if (result.done())
+            result = copyCompanion(QLatin1String(suffix), room);
+    }
+    from.close(); // its lock with it: the copy is whole
+    return result.done() ? settled() : result;
+}
+
+// The backup's own master password, read from the working copy, asked of the user.
+Result backupPasswordAccepted(
+    const QString &copy, const std::function<bool(const QString &password)> &accepted)
+{
+    QString password;
+    QSqlError error;
+    bool read = false;
+    {
+        ScopedConnection backup(QStringLiteral("restore-password"), copy, true);
+        read = masterPassword(backup.db(), &password, &error);
+    }
+    if (!read)
+        return Result::failed(
+            QStringLiteral("Das MasterPasswort der Sicherung konnte nicht gelesen werden:\n")
+            + error.text());
+    if (!accepted(password))
+        return Result::failed(
+            QStringLiteral("Ohne das MasterPasswort der Sicherung wird nichts ersetzt."));
+    return {};
+}
+
 // SQLite's online backup of one database's pages into the live one: SQLite journals them as
 // any commit. Rolled back, unless it committed, when it goes.
 class PageCopy
@@ -387,185 +574,225 @@ private:
     sqlite3_backup *m_copy;
 };
 
-// What a step of the page copy answered, as the driver would: the lock and the damage tell
-// themselves apart.
-QSqlError pageCopyError(int rc)
-{
-    return QSqlError(QString(), QString::fromUtf8(sqlite3_errstr(rc)), QSqlError::StatementError,
-        QString::number(rc));
-}
-
 // The live file's damage: it can be neither copied whole nor, as the case may be, written into.
 Result damageOf(const QString &found)
 {
     return { Status::Damaged, QStringLiteral("Die Datenbank ist beschädigt:\n") + found };
 }
 
-// The safety copy of a restore: the live file's bytes, read through SQLite's descriptor while
-// the restore's write lock holds them, dated and checked beside the target, then in its place.
-// A copy that fails its check, or cannot even take its date, sets *suspect to the findings to
-// name (empty: the live file's own): whether the fault is the live file's is for the caller to
-// ask once the lock is gone.
+// Why the pages could not go in. The lock and the damage tell themselves apart; a write the
+// system refused (an I/O error, a full disk) has its reason there, in German words; a
+// statement SQLite refused has its own.
+Result pageWriteFailure(int rc, sqlite3 *live)
+{
+    const QSqlError error(QString(), QString::fromUtf8(sqlite3_errstr(rc)),
+        QSqlError::StatementError, QString::number(rc));
+    if (isDamageError(error))
+        return damageOf(error.text());
+    if (isLockError(error))
+        return Result::of(error);
+    const int code = rc & 0xff;
+    int system = 0;
+    if (code == SQLITE_IOERR || code == SQLITE_FULL)
+        system = sqlite3_system_errno(live);
+    if (system == 0 && code == SQLITE_FULL)
+        system = ENOSPC;
+    return Result::failed(
+        notWrittenText(databasePath(), system != 0 ? systemReason(system) : error.text()));
+}
+
+// The live file as the restore found it, for the safety copy: the live file's bytes, read
+// through SQLite's descriptor while the restore's write lock holds them, dated and checked
+// beside the target, then in its place. For a copy that cannot take its date or fails its
+// check, *suspect holds the findings to name: whether that is the live file's damage is for the
+// caller to ask once the lock is gone.
 Result writeSafetyCopy(sqlite3 *live, const QString &target, std::optional<QString> *suspect)
 {
     SqliteFileReader bytes(databaseFile(live));
     QString reason;
     const QString copy = saveNewCopy(bytes, target, &reason);
     if (copy.isEmpty())
-        return Result::failed(reason);
-    Result result = dateTheCopy(copy);
-    if (!result.done()) {
-        suspect->emplace();
-    } else {
-        if (g_copyObserver)
-            g_copyObserver(copy);
-        ScopedConnection check(QStringLiteral("backup-check"), copy, true);
-        QSqlQuery query(check.db());
-        const QString found = quickCheck(query);
-        if (found != QLatin1String("ok")) {
-            result = Result::failed(
-                QStringLiteral("Die Kopie %1 ist fehlerhaft:\n%2").arg(shownPath(copy), found));
-            suspect->emplace(found);
-        }
-    }
+        return Result::failed(notWrittenText(target, reason));
+    const Result result = datedAndChecked(copy, suspect);
     return result.done() ? placeCopy(copy, target) : withoutCopy(result, copy, target);
 }
 
-// Writes the checked candidate into the live file through SQLite, with the safety copy first
-// when one is wanted. The live file stays the same file: its owners and mode stay, and every
-// program that holds it open reads the restored shop at its next statement, where a file
-// renamed over it would leave such a program on the old one, to play our journals into it.
-// Damaged: the live file is too damaged for the safety copy (notSaved) or for SQLite to write
-// into; nothing was written.
-Result writeInto(const QString &candidate, const QString &safetyCopy)
+// A safety copy that failed its check, asked of the live file once the restore has let go of
+// it: damage there is the live file's. Under another program's lock a sound file never passes
+// for damage.
+Result judgedSafetyCopy(const Result &failed, const QString &findings)
 {
-    ScopedConnection from(QStringLiteral("restore-source"), candidate, true);
-    ScopedConnection to(QStringLiteral("restore"));
-    const auto failure = [&safetyCopy](Result result) {
-        // The safety copy was to come first: it is what could not be made.
-        result.notSaved = result.status == Status::Damaged && !safetyCopy.isEmpty();
-        return result;
-    };
-    {
-        // The restore is journalled: a log that other programs read and write beside the file
-        // would hold commits a safety copy of the file misses. Every program in WAL mode holds
-        // a shared lock on the file, so leaving it fails exactly while one has it open.
-        const LockWait wait(to.db(), kShortLockWaitMs);
-        QSqlQuery mode(to.db());
-        if (!mode.exec(QStringLiteral("PRAGMA journal_mode = DELETE;")) || !mode.next()) {
-            const QSqlError error = mode.lastError();
-            return failure(isDamageError(error) ? damageOf(error.text()) : Result::of(error));
-        }
-        if (mode.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
-            return { Status::Locked,
-                QStringLiteral("Ein anderes Programm hat die Datenbank im WAL-Modus geöffnet.") };
+    tell(Moment::LetGo);
+    ScopedConnection judge(QStringLiteral("restore-judge"));
+    const LockWait wait(judge.db(), kShortLockWaitMs);
+    QSqlQuery query(judge.db());
+    return copyOrLiveFault(query, failed, findings);
+}
+
+// The restore is journalled: a log that other programs read and write beside the file would
+// hold commits a safety copy of the file misses. Every program in WAL mode holds a shared lock
+// on the file, so leaving it fails exactly while one has it open.
+Result leftWal(const QSqlDatabase &live)
+{
+    const LockWait wait(live, kShortLockWaitMs);
+    QSqlQuery mode(live);
+    if (!mode.exec(QStringLiteral("PRAGMA journal_mode = DELETE;")) || !mode.next()) {
+        const QSqlError error = mode.lastError();
+        return isDamageError(error) ? damageOf(error.text()) : Result::of(error);
     }
+    if (mode.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        return { Status::Locked,
+            QStringLiteral("Ein anderes Programm hat die Datenbank im WAL-Modus geöffnet.") };
+    return {};
+}
+
+// The pages of the checked copy into the live file, with the safety copy first when one is
+// wanted. *begun: pages may have gone in, so that a failure leaves a journal to play back.
+Restore writePages(const QString &copy, const QString &safetyCopy, bool *begun)
+{
+    ScopedConnection from(QStringLiteral("restore-source"), copy, true);
+    ScopedConnection to(QStringLiteral("restore"));
+    // Damage keeps the safety copy from being made: that is what failed.
+    const auto before = [&safetyCopy](const Result &why) {
+        return why.status == Status::Damaged && !safetyCopy.isEmpty() ? Restore::notSaved(why)
+                                                                      : Restore::notRestored(why);
+    };
+    const Result journalled = leftWal(to.db());
+    if (!journalled.done())
+        return before(journalled);
     sqlite3 *live = sqliteHandle(to.db());
     PageCopy pages(live, sqliteHandle(from.db()));
     int rc = pages.step(0);
-    const bool saving = rc == SQLITE_OK && !safetyCopy.isEmpty();
+    if (rc != SQLITE_OK)
+        return before(pageWriteFailure(rc, live));
+    const bool saving = !safetyCopy.isEmpty();
     if (saving) {
         std::optional<QString> suspect;
-        Result saved = writeSafetyCopy(live, safetyCopy, &suspect);
+        const Result saved = writeSafetyCopy(live, safetyCopy, &suspect);
         if (!saved.done()) {
             pages.finish(); // the live file, untouched, is let go before it is looked at
-            if (suspect) {
-                // Under another program's lock a sound file never passes for damage.
-                ScopedConnection judge(QStringLiteral("restore-judge"));
-                const LockWait wait(judge.db(), kShortLockWaitMs);
-                QSqlQuery query(judge.db());
-                saved = copyOrLiveFault(query, saved, *suspect);
-            }
-            saved.notSaved = true;
-            return saved;
+            return Restore::notSaved(suspect ? judgedSafetyCopy(saved, *suspect) : saved);
         }
     }
-    if (rc == SQLITE_OK) {
+    {
         // From the first page to the commit: a kill leaves the journal, which the next start
         // plays back.
         const WriteMark writing;
+        *begun = true;
         rc = pages.step(-1);
         pages.finish();
     }
-    Result result;
-    if (rc != SQLITE_DONE) {
-        const QSqlError error = pageCopyError(rc);
-        // A write the system refused has its reason there: a full disk in German words.
-        const int code = rc & 0xff;
-        const int system
-            = code == SQLITE_IOERR || code == SQLITE_FULL ? sqlite3_system_errno(live) : 0;
-        if (isDamageError(error))
-            result = damageOf(error.text());
-        else if (isLockError(error))
-            result = Result::of(error);
-        else if (system != 0)
-            result = Result::failed(notWrittenText(databasePath(), systemReason(system)));
-        else if (code == SQLITE_FULL)
-            result = Result::failed(notWrittenText(databasePath(), systemReason(ENOSPC)));
-        else
-            result = Result::failed(notWrittenText(databasePath(), error.text()));
-        if (!saving)
-            result = failure(result);
-    }
-    result.saved = saving;
-    return result;
+    if (rc != SQLITE_DONE)
+        return Restore::notRestored(pageWriteFailure(rc, live), saving);
+    Restore done;
+    done.saved = saving;
+    return done;
 }
 
-// Puts the checked copy in place of a live file too damaged for SQLite to write into; only
-// the rename can mend it then. A program in the middle of writing to it keeps it: its journal
-// beside the file would be removed under it, and its commit lost. So the file is taken for writing
-// first; a journal left beside it then belongs to the old file alone, and SQLite would play it back
-// into the new one. A program that merely holds the file open in WAL mode keeps it too: SQLite
-// refuses its next write into a file renamed over only in the rollback journal mode, in WAL mode
-// the commit would go into the old file and be lost. Nothing is replaced unless that is sure; a
-// file too damaged to take the lock is one no program can write into either.
-Result replaceWhole(const QString &candidate)
+// A page write that failed half way (a full disk) leaves its journal beside the live file,
+// with some of the backup's pages in the file: played back at once, so that the file is the
+// old shop before the box, not only at the next reader; a copy of the folder taken meanwhile
+// would be a broken shop. Empty when it is, else why not.
+QString playedBack()
+{
+    const QString journal = databasePath() + QStringLiteral("-journal");
+    if (!QFileInfo::exists(journal))
+        return QString();
+    QSqlError error;
+    {
+        ScopedConnection reader(QStringLiteral("restore-rollback"));
+        QSqlQuery query(reader.db());
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master;")))
+            error = query.lastError();
+    }
+    if (!error.isValid() && sizeOf(journal) == 0)
+        return QString();
+    return QStringLiteral("Die Datenbank konnte noch nicht aus ihrem Journal %1 zurückgesetzt "
+                          "werden; das geschieht, sobald sie das nächste Mal geöffnet wird.\n%2")
+        .arg(shownPath(journal), error.text());
+}
+
+// The restore through SQLite: the file stays the same file, its owners and mode stay, and
+// every program that holds it open reads the restored shop at its next statement, where a file
+// renamed over it would leave such a program on the old one, to play our journals into it.
+// The failure of a write begun leaves the old shop whole at once.
+Restore writeInto(const QString &copy, const QString &safetyCopy)
+{
+    bool begun = false;
+    Restore restore = writePages(copy, safetyCopy, &begun);
+    if (begun && restore.outcome != Restore::Outcome::Restored) {
+        const QString left = playedBack();
+        if (!left.isEmpty())
+            restore.failure.reason += QStringLiteral("\n\n") + left;
+    }
+    return restore;
+}
+
+// Another program's journal or log beside the live file: changes of its that are not yet in the
+// file, which no restore may delete. Empty when there is none.
+QString othersChangesBeside(const QString &live)
+{
+    for (const char *suffix : kWrittenBeside) {
+        const QString companion = live + QLatin1String(suffix);
+        if (sizeOf(companion) > 0)
+            return QStringLiteral("Neben der Datenbank liegt %1: ein anderes Programm hat in sie "
+                                  "geschrieben, und seine Änderungen stehen noch nicht in ihr. "
+                                  "Solange das so ist, wird sie nicht ersetzt.")
+                .arg(shownPath(companion));
+    }
+    return QString();
+}
+
+// The replacement takes the old file's mode, owner and group: the shop's other users keep
+// their way in.
+Result keptAttributes(const QString &copy, const QString &live)
+{
+    const QByteArray name = QFile::encodeName(copy);
+    struct stat info;
+    if (::stat(QFile::encodeName(live).constData(), &info) == 0
+        && ::chown(name.constData(), info.st_uid, info.st_gid) == 0
+        && ::chmod(name.constData(), info.st_mode & 07777) == 0)
+        return {};
+    const QString why = systemReason(errno);
+    return Result::failed(QStringLiteral("Die Datei %1 kann nicht mit dem Besitzer, der Gruppe und "
+                                         "den Rechten der Datenbank angelegt werden:\n%2")
+                              .arg(shownPath(copy), why));
+}
+
+// Puts the checked copy in place of a live file too damaged for SQLite to write into; only the
+// rename can mend it then. Nothing is deleted or renamed while another program could still
+// write into the old file: one in the middle of a write would lose its commit with its journal,
+// and one in WAL mode would go on committing into the old file, unnoticed. SQLite's locks on the
+// file tell (whatever its damaged header says), asked through the claim's descriptor, and taken
+// for us until the rename is done; a journal or log of another program beside it keeps it too.
+Result replaceWhole(const QString &copy)
 {
     const QString live = databasePath();
-    // From the first change to the old file's release: the old file or the new one, never a
-    // mixture.
-    std::optional<WriteMark> replacing;
-    ScopedConnection writer(QStringLiteral("restore-lock"));
-    QSqlQuery take(writer.db());
-    QSqlError leaving;
-    {
-        // Every program in WAL mode holds a shared lock on the file: leaving WAL fails exactly
-        // while one has it open.
-        const LockWait wait(writer.db(), kShortLockWaitMs);
-        if (!take.exec(QStringLiteral("PRAGMA journal_mode = DELETE;"))) {
-            // Refused for the lock, or for anything but damage: another program may write on.
-            if (!isDamageError(take.lastError()))
-                return Result::of(take.lastError());
-            leaving = take.lastError();
-        }
-        take.finish();
-    }
-    if (!take.exec(QStringLiteral("BEGIN IMMEDIATE;")) && !isDamageError(take.lastError()))
-        return Result::of(take.lastError());
-    // Our write lock keeps anyone from switching back to WAL until the rename is done; one who
-    // did before it, between our two statements, keeps the file. So does a file whose header
-    // still says WAL, whatever kept it there.
-    Result result;
+    tell(Moment::ReplacingWhole);
+    const ShopClaim::SoleUse sole(live);
+    if (!sole.held())
+        return { Status::Locked,
+            sole.reason()
+                + QStringLiteral("\nSolange es sie offen hält, wird sie nicht ersetzt: "
+                                 "es könnte noch in sie schreiben.") };
+    const QString changes = othersChangesBeside(live);
+    if (!changes.isEmpty())
+        return Result::failed(changes);
+    Result result = keptAttributes(copy, live);
+    if (!result.done())
+        return result;
     QString unclaimed;
-    if (walInHeader(writer.db())) {
-        if (leaving.isValid()) {
-            result = Result::failed(QStringLiteral("Die Datenbank ist im WAL-Modus und konnte "
-                                                   "nicht daraus geholt werden: ein anderes "
-                                                   "Programm könnte noch in sie schreiben.\n")
-                + leaving.text());
-        } else {
-            result = { Status::Locked,
-                QStringLiteral("Ein anderes Programm hat die Datenbank im WAL-Modus geöffnet.") };
-        }
-    } else if (ShopClaim::claimAlso(candidate, &unclaimed) != ShopClaim::Outcome::Claimed) {
+    if (ShopClaim::claimAlso(copy, &unclaimed) != ShopClaim::Outcome::Claimed) {
         // The live name never leads to a file that a second copy could take.
         result = Result::failed(
             QStringLiteral("Die Datei %1 kann nicht für dieses Programm gesperrt werden:\n%2")
-                .arg(shownPath(candidate), unclaimed));
+                .arg(shownPath(copy), unclaimed));
     } else {
-        replacing.emplace();
-        result = removeLeftovers(live);
-        if (result.done() && !renameOver(candidate, live)) {
+        // From the first change to the old file's release: the old file or the new one, never a
+        // mixture.
+        const WriteMark replacing;
+        result = removeLeftovers(live); // an index of a log that is gone
+        if (result.done() && !renameOver(copy, live)) {
             const QString why = systemReason(errno);
             result = Result::failed(QStringLiteral("Die Datei %1 konnte nicht ersetzt werden:\n%2")
                                         .arg(shownPath(live), why));
@@ -576,27 +803,29 @@ Result replaceWhole(const QString &candidate)
     }
     // The new file is the shop's now, or its claim goes with it.
     ShopClaim::follow(live);
-    take.exec(QStringLiteral("ROLLBACK;"));
     return result;
 }
 
-// The working copy of a restore: the chosen backup's bytes beside the live file, in a file of
-// our own that no one else can change. A WAL header is turned back, so that reading the copy
-// leaves no log beside it.
-Result candidateOf(const QString &source, QString *candidate)
+// Where the pages could not go in for the live file's damage, only the rename can mend it.
+Restore wholeWhereDamaged(const QString &copy, const Restore &restore)
 {
-    QString reason = refusedAsLive(source);
-    if (!reason.isEmpty())
-        return Result::failed(reason);
-    QFile from;
-    // Named as what was chosen: the live file is not at fault.
-    if (!openUserFile(source, from, &reason))
-        return Result::failed(QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
-                                  .arg(shownPath(source), reason));
-    *candidate = saveNewCopy(from, databasePath(), &reason);
-    if (candidate->isEmpty())
-        return Result::failed(reason);
-    return walInHeader(*candidate) ? toRollbackJournal(*candidate) : Result();
+    if (restore.outcome != Restore::Outcome::NotRestored
+        || restore.failure.status != Status::Damaged)
+        return restore;
+    const Result replaced = replaceWhole(copy);
+    Restore whole = replaced.done() ? Restore() : Restore::notRestored(replaced);
+    whole.saved = restore.saved;
+    return whole;
+}
+
+// A damaged shop is what a restore is for; without its safety copy it is replaced only when
+// the user says so, asked with no lock held.
+Restore rescued(const QString &copy, const Result &damage,
+    const std::function<bool(const Result &damage)> &rescue)
+{
+    if (!rescue || !rescue(damage))
+        return { Restore::Outcome::Declined };
+    return wholeWhereDamaged(copy, writeInto(copy, QString()));
 }
 
 } // namespace
@@ -652,58 +881,32 @@ bool masterPassword(const QSqlDatabase &db, QString *password, QSqlError *error)
     return true;
 }
 
-Result replace(const QString &source, const QString &safetyCopy,
+Restore replace(const QString &source, const QString &safetyCopy,
     const std::function<bool(const QString &password)> &accepted,
     const std::function<bool(const Result &damage)> &rescue)
 {
     // Never the live file nor a file SQLite takes for its companion as the safety copy.
     if (!safetyCopy.isEmpty()) {
         const QString refused = refusedAsLive(safetyCopy);
-        if (!refused.isEmpty()) {
-            Result result = Result::failed(refused);
-            result.notSaved = true;
-            return result;
-        }
+        if (!refused.isEmpty())
+            return Restore::notSaved(Result::failed(refused));
     }
     // The live file stays until a checked copy of the backup stands beside it; the backup's
     // password is read from that copy.
-    QString candidate;
-    Result result = candidateOf(source, &candidate);
-    if (result.done())
-        result = check(candidate, source);
-    if (result.done() && accepted) {
-        QString password;
-        QSqlError error;
-        bool read = false;
-        {
-            ScopedConnection backup(QStringLiteral("restore-password"), candidate, true);
-            read = masterPassword(backup.db(), &password, &error);
-        }
-        if (!read) {
-            result = Result::failed(
-                QStringLiteral("Das MasterPasswort der Sicherung konnte nicht gelesen werden:\n")
-                + error.text());
-        } else if (!accepted(password)) {
-            result = Result::failed(
-                QStringLiteral("Ohne das MasterPasswort der Sicherung wird nichts ersetzt."));
-        }
-    }
-    if (result.done()) {
-        result = writeInto(candidate, safetyCopy);
-        // A damaged shop is what a restore is for; without its safety copy it is replaced only
-        // when the user says so, asked with no lock held.
-        if (result.notSaved && result.status == Status::Damaged)
-            result = rescue && rescue(result) ? writeInto(candidate, QString())
-                                              : Result { Status::Declined };
-        if (result.status == Status::Damaged)
-            result = replaceWhole(candidate);
-    }
-    if (!candidate.isEmpty()) {
-        discard(candidate);
-        // The user chose the backup; the copy beside the live file is only ours.
-        result.reason.replace(shownPath(candidate), shownPath(source));
-    }
-    return result;
+    WorkingCopy candidate(source);
+    Result ready = candidate.make();
+    if (ready.done())
+        ready = check(candidate.path(), source);
+    if (ready.done() && accepted)
+        ready = backupPasswordAccepted(candidate.path(), accepted);
+    if (!ready.done())
+        return candidate.named(Restore::notRestored(ready));
+    Restore restore = writeInto(candidate.path(), safetyCopy);
+    if (restore.outcome == Restore::Outcome::NotSaved && restore.failure.status == Status::Damaged)
+        restore = rescued(candidate.path(), restore.failure, rescue);
+    else
+        restore = wholeWhereDamaged(candidate.path(), restore);
+    return candidate.named(restore);
 }
 
 Result reset()
@@ -742,6 +945,11 @@ Result reset()
 void setCopyObserver(std::function<void(const QString &)> observer)
 {
     g_copyObserver = std::move(observer);
+}
+
+void setMomentObserver(std::function<void(Moment)> observer)
+{
+    g_momentObserver = std::move(observer);
 }
 
 } // namespace ShopFile

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <fcntl.h>
@@ -136,14 +137,26 @@ QString randomPart()
     return part;
 }
 
+// The name pattern of the working copies beside near: near, a dot, eight letters and digits,
+// ".tmp".
+QString workingName(const QString &near, const QString &part)
+{
+    return near + QLatin1Char('.') + part + QStringLiteral(".tmp");
+}
+
 // O_EXCL: the name was free, so the file is ours; it refuses a link at the name, even one
 // that points nowhere.
+int createAt(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
 int createOwnFile(const QString &near, QString *path)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *path = near + QLatin1Char('.') + randomPart() + QStringLiteral(".tmp");
-        const int fd = ::open(QFile::encodeName(*path).constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        *path = workingName(near, randomPart());
+        const int fd = createAt(*path);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -196,29 +209,72 @@ bool copyInto(int fd, QIODevice &source, QString *reason)
 
 } // namespace
 
-QString saveNewCopy(QIODevice &source, const QString &near, QString *failure)
+namespace {
+
+// Copies source into the new file at fd, closes it, and removes it when it is not whole.
+bool fillNewFile(int fd, const QString &path, QIODevice &source, QString *reason)
 {
-    QString reason, path;
-    if (!source.isReadable()) {
-        reason = source.errorString();
-    } else {
-        const int fd = createOwnFile(near, &path);
-        if (fd < 0) {
-            reason = systemReason(errno);
-        } else {
-            bool copied = copyInto(fd, source, &reason);
-            if (::close(fd) != 0 && copied) {
-                reason = systemReason(errno);
-                copied = false;
-            }
-            if (copied)
-                return path;
-            ::unlink(QFile::encodeName(path).constData());
-        }
+    bool copied = copyInto(fd, source, reason);
+    if (::close(fd) != 0 && copied) {
+        *reason = systemReason(errno);
+        copied = false;
     }
-    if (failure)
-        *failure = notWrittenText(near, reason);
+    if (!copied)
+        ::unlink(QFile::encodeName(path).constData());
+    return copied;
+}
+
+} // namespace
+
+QString saveNewCopy(QIODevice &source, const QString &near, QString *reason)
+{
+    QString why, path;
+    if (!source.isReadable()) {
+        why = source.errorString();
+    } else {
+        removeWorkingLeftovers(near);
+        const int fd = createOwnFile(near, &path);
+        if (fd < 0)
+            why = systemReason(errno);
+        else if (fillNewFile(fd, path, source, &why))
+            return path;
+    }
+    if (reason)
+        *reason = why;
     return QString();
+}
+
+bool saveCopyAt(QIODevice &source, const QString &path, QString *reason)
+{
+    QString why;
+    if (!source.isReadable()) {
+        why = source.errorString();
+    } else {
+        const int fd = createAt(path);
+        if (fd < 0)
+            why = systemReason(errno);
+        else if (fillNewFile(fd, path, source, &why))
+            return true;
+    }
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+void removeWorkingLeftovers(const QString &near)
+{
+    const QFileInfo target(near);
+    const QRegularExpression ours(QStringLiteral("^%1\\.[a-z0-9]{8}\\.tmp(-journal|-wal|-shm)?$")
+                                      .arg(QRegularExpression::escape(target.fileName())));
+    const QDir folder = target.absoluteDir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!ours.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat info;
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(path.constData());
+    }
 }
 
 bool syncFolderOf(const QString &path, QString *failure)

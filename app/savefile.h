@@ -16,9 +16,19 @@ bool saveFile(const QString &path, const QByteArray &bytes, QString *failure = n
 // A file of the program's own beside near, holding a checked copy of source: named after near
 // with a random part, created exclusively (never an existing file, never through a link, mode
 // 0666 before umask), every write and the size checked, then synced. The caller renames it
-// into its place or removes it. Its path; empty on failure, when *failure (if given) holds
-// the text for the user, naming near, and no file is left.
-QString saveNewCopy(QIODevice &source, const QString &near, QString *failure = nullptr);
+// into its place or removes it. Its path; empty on failure, when *reason (if given) holds the
+// system's reason (for the caller to say what could not be written) and no file is left. What
+// earlier copies beside near left, killed on the way, goes first (removeWorkingLeftovers).
+QString saveNewCopy(QIODevice &source, const QString &near, QString *reason = nullptr);
+
+// The same at exactly path, which must not exist: a companion of a working copy. False, with
+// the system's reason, when it cannot be made whole; then nothing is left.
+bool saveCopyAt(QIODevice &source, const QString &path, QString *reason = nullptr);
+
+// Removes what copies of saveNewCopy beside near left when they were killed before they were
+// put in place or removed: the files named as it names them, and what SQLite kept beside them.
+// Only regular files of those names; another program's file has none of them.
+void removeWorkingLeftovers(const QString &near);
 
 // Makes a rename into path's folder durable: fsync of the folder. False with the text for the
 // user when the system refuses.

@@ -1,5 +1,7 @@
 #include "app/shopclaim.h"
 
+#include "app/sqlitelocks.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -141,13 +143,15 @@ void closeUnused()
     }
 }
 
-// A descriptor given up: its lock at once, the descriptor itself once that is safe.
+// A descriptor given up: its locks at once (the claim's, and SQLite's bytes should a SoleUse
+// hold them), the descriptor itself once that is safe.
 void letGo(const Held &held)
 {
     if (held.fd < 0)
         return;
     struct flock range = claimRange(F_UNLCK);
     ::fcntl(held.fd, F_OFD_SETLK, &range);
+    SqliteLocks::release(held.fd);
     g_state.unused.push_back(held);
 }
 
@@ -338,6 +342,55 @@ bool claimed(const QString &databaseFile)
     const bool held = ::fcntl(probe.fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
     closeUnused();
     return held;
+}
+
+SoleUse::SoleUse(const QString &databaseFile)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(databaseFile).constData(), &info) != 0) {
+        m_reason = whyNot(errno);
+        return;
+    }
+    if (g_state.active && g_state.live.identity == identityOf(info)) {
+        m_fd = g_state.live.fd;
+    } else {
+        // Without a claim (a test's): a descriptor of its own, closed only once that drops no
+        // lock of a connection.
+        Held own;
+        if (openFile(databaseFile, false, &own, &m_reason) != Outcome::Claimed)
+            return;
+        m_fd = own.fd;
+        m_own = true;
+    }
+    int error = 0;
+    if (SqliteLocks::takeAll(m_fd, &error))
+        return;
+    m_reason = error == EAGAIN || error == EACCES
+        ? QStringLiteral("Ein anderes Programm hat die Datenbank geöffnet.")
+        : whyNot(error);
+    giveUp();
+}
+
+SoleUse::~SoleUse()
+{
+    if (m_fd >= 0) {
+        SqliteLocks::release(m_fd);
+        giveUp();
+    }
+}
+
+void SoleUse::giveUp()
+{
+    if (m_own) {
+        Held own;
+        struct stat info;
+        own.fd = m_fd;
+        if (::fstat(m_fd, &info) == 0)
+            own.identity = identityOf(info);
+        g_state.unused.push_back(own);
+        closeUnused();
+    }
+    m_fd = -1;
 }
 
 void release()

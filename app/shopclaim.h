@@ -46,4 +46,28 @@ bool claimed(const QString &databaseFile);
 // Lets go of the shop: when the window is gone, and for a test that played the running copy.
 void release();
 
+// SQLite's locks on the shop's file, all of them, for this process alone, taken through the
+// claim's descriptor (none of the live file is opened and closed for them): while it lives no
+// other program reads the file, writes into it or holds it in WAL mode, and none did when it
+// was taken; else held() is false and reason() says why. A connection of this process must
+// not have the file open meanwhile: its locks would count as another program's. For a file that
+// is to be put in the shop's place while nobody else can still write into the old one.
+class SoleUse
+{
+public:
+    explicit SoleUse(const QString &databaseFile);
+    ~SoleUse();
+    SoleUse(const SoleUse &) = delete;
+    SoleUse &operator=(const SoleUse &) = delete;
+    bool held() const { return m_fd >= 0; }
+    QString reason() const { return m_reason; }
+
+private:
+    void giveUp();
+
+    int m_fd = -1;
+    bool m_own = false; // a descriptor of its own, where the process holds no claim
+    QString m_reason;
+};
+
 } // namespace ShopClaim

@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/dialogs.h"
+#include "app/savefile.h"
 #include "app/shopclaim.h"
 #include "app/titleprefix.h"
 
@@ -74,8 +75,11 @@ bool claimShopAtStart()
             return false;
         outcome = ShopClaim::claim(databasePath(), &reason);
     }
-    if (outcome == ShopClaim::Outcome::Claimed)
+    if (outcome == ShopClaim::Outcome::Claimed) {
+        // What a restore killed on the way left beside the shop: only this copy works there now.
+        removeWorkingLeftovers(databasePath());
         return true;
+    }
     refuseUnclaimed(outcome, reason);
     return false;
 }

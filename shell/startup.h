@@ -23,7 +23,8 @@ void answerDialogsUnderTest();
 // Claims the shop's database for this copy of the program before anything reads it. When
 // another copy already works on the same file (by its identity, whatever path leads to it),
 // or no claim can be made on it (a file the user may not write), one critical box says so and
-// false: the program then ends with a non-zero exit code and the shop is not opened.
+// false: the program then ends with a non-zero exit code and the shop is not opened. Once
+// claimed, the working files a killed restore left beside the shop are removed.
 bool claimShopAtStart();
 
 // The one critical box of a shop that is not this copy's (Taken) or cannot be claimed, the

@@ -6,8 +6,11 @@
 #include "support/windowdriver.h"
 
 #include "admin/backup.h"
+#include "admin/shopfile.h"
 #include "app/database.h"
+#include "app/shopclaim.h"
 #include "app/sql.h"
+#include "shell/startup.h"
 
 #include <QApplication>
 #include <QDate>
@@ -34,7 +37,9 @@
 #include <thread>
 #include <utility>
 
+#include <dlfcn.h>
 #include <sched.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -239,6 +244,27 @@ extern "C" int fsync(int fd)
 {
     SyncRecorder::record(fd);
     return int(::syscall(SYS_fsync, fd));
+}
+
+namespace {
+// Non-zero: every step of SQLite's online backup is refused with this code as a statement is,
+// while the connection's last error of the system's is a full disk, as one of long before.
+std::atomic<int> g_refusedStep { 0 };
+} // namespace
+
+// The program's calls reach these ahead of the library's.
+extern "C" int sqlite3_backup_step(sqlite3_backup *backup, int pages)
+{
+    using Step = int (*)(sqlite3_backup *, int);
+    static const auto real = reinterpret_cast<Step>(::dlsym(RTLD_NEXT, "sqlite3_backup_step"));
+    return g_refusedStep ? int(g_refusedStep) : real(backup, pages);
+}
+
+extern "C" int sqlite3_system_errno(sqlite3 *db)
+{
+    using Errno = int (*)(sqlite3 *);
+    static const auto real = reinterpret_cast<Errno>(::dlsym(RTLD_NEXT, "sqlite3_system_errno"));
+    return g_refusedStep ? ENOSPC : real(db);
 }
 
 namespace {
@@ -627,10 +653,9 @@ private slots:
             QVariant("01.02.2020"));
     }
 
-    // The safety copy of a restore fails its check while another program waits for the
-    // database: the live file is looked at once the restore has let go of it, and the waiting
-    // program's lock, should it have the file by then, does not pass for damage. The restore
-    // stops without offering to replace a sound database.
+    // The safety copy of a restore fails its check, and another program takes the database the
+    // moment the restore lets go of it: the live file is judged under that lock, which does not
+    // pass for damage. The restore stops without offering to replace a sound database.
     void aBadCopyOfASoundDatabaseIsNoDamage()
     {
         Shell s;
@@ -644,7 +669,7 @@ private slots:
         clickOn(s, "pushButtonSichern");
         s.key("6");
 
-        // The other program asks for the database once it is told to, and waits for it.
+        // The other program takes the database once it is told to, and holds it until the end.
         std::atomic<bool> ask { false };
         std::atomic<bool> release { false };
         std::atomic<bool> locked { false };
@@ -662,33 +687,25 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             query.exec("ROLLBACK");
         });
-        // Between the copy and its check: the copy is spoilt after its first page, and the
-        // other program asks. A reader that comes now is refused: its request stands.
-        bool waiting = false;
+        // Between the copy and its check: the copy is spoilt after its first page.
         const CopyObserver betweenCopyAndCheck([&](const QString &copy) {
             QFile file(copy);
-            if (!file.open(QIODevice::ReadWrite) || !file.seek(4096))
+            if (file.open(QIODevice::ReadWrite) && file.seek(4096))
+                file.write(QByteArray(file.size() - 4096, 'U'));
+        });
+        // Let go of: the other program has the database before the judge reads it.
+        ShopFile::setMomentObserver([&](ShopFile::Moment moment) {
+            if (moment != ShopFile::Moment::LetGo)
                 return;
-            file.write(QByteArray(file.size() - 4096, 'U'));
-            file.close();
             ask = true;
-            QElapsedTimer timer;
-            timer.start();
-            while (!waiting && timer.elapsed() < 60000) {
-                ScopedConnection reader(QStringLiteral("reader"));
-                QSqlQuery query(reader.db());
-                query.exec("PRAGMA busy_timeout = 0");
-                waiting = !query.exec("SELECT COUNT(*) FROM sqlite_master")
-                    && query.lastError().nativeErrorCode() == "5"; // SQLITE_BUSY
-                if (!waiting)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            for (int i = 0; i < 60000 && !locked; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
         restore(s, target, "Chef", s.dir.path("alt.sqlite"));
+        ShopFile::setMomentObserver(nullptr);
         release = true;
         other.join();
 
-        QVERIFY(waiting);
         QVERIFY(locked);
         const QStringList log = dialogLog();
         QCOMPARE(log.size(), 4);
@@ -840,24 +857,28 @@ private slots:
         QVERIFY(records.last().busy);
         QVERIFY(then.isEmpty() || other.run(then));
 
+        // Whether the close asked these boxes, each beginning so, and closed.
         const auto closeAsks = [&](const QStringList &boxes) {
             Dialogs::takeRecords();
             for (int i = 1; i < boxes.size(); ++i)
                 Dialogs::setNextAnswer(QMessageBox::Ok);
             Dialogs::setNextAnswer(QMessageBox::No);
-            QVERIFY(s.window->close());
+            const bool closed = s.window->close();
             const QStringList log = dialogLog();
-            QCOMPARE(log.size(), boxes.size());
-            for (int i = 0; i < boxes.size(); ++i)
-                QVERIFY2(log.at(i).startsWith(boxes.at(i)), qPrintable(log.at(i)));
+            bool asked = closed && log.size() == boxes.size();
+            for (int i = 0; asked && i < boxes.size(); ++i)
+                asked = log.at(i).startsWith(boxes.at(i));
+            if (!asked)
+                qWarning().noquote() << "closed:" << closed << log.join("\n---\n");
+            return asked;
         };
-        closeAsks(onClose);
+        QVERIFY(closeAsks(onClose));
         other.kill();
         QCOMPARE(TestWorkdir::scalar("SELECT Wert FROM Systemdaten WHERE Name = 'BackupDate'"),
             QVariant("01.02.2020"));
         // The next start, the same day.
         QVERIFY(s.start());
-        closeAsks({ onClose.last() });
+        QVERIFY(closeAsks({ onClose.last() }));
     }
 
     // A database tool may leave the file in WAL mode, and while it keeps the file open our
@@ -1359,28 +1380,82 @@ private slots:
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(2));
     }
 
-    // A damaged file that another program holds in WAL mode cannot be switched back to the
-    // rollback journal: SQLite would not notice the rename there, and the other program's next
-    // commit would go into the old file. Nothing is replaced, and the box says why.
-    void damagedFileInWalModeIsKept()
+    // A shop too damaged for SQLite to write into is replaced whole, but not while another
+    // program holds it or has left changes beside it, whatever its damaged header says: one in
+    // WAL mode would go on committing into the old file, one in the middle of a write would lose
+    // its journal and its commit, a killed one's log holds commits. Nothing is deleted or
+    // renamed, and the box names the other program.
+    void damagedFileHeldByAnotherIsKept_data()
     {
+        QTest::addColumn<QString>("other"); // what the other program does
+        QTest::addColumn<QString>("damage"); // "header": the first 100 bytes, "tables": the rest
+                                             // of the first page
+        QTest::addColumn<QString>("companion"); // what it leaves beside the live file
+        QTest::addColumn<QString>("told"); // in the last box; %1 the live file
+        const QString held = "Ein anderes Programm hat die Datenbank geöffnet.\nSolange es sie "
+                             "offen hält, wird sie nicht ersetzt";
+        QTest::newRow("in WAL mode, its header damaged") << "wal"
+                                                         << "header"
+                                                         << "-wal" << held;
+        QTest::newRow("in WAL mode, its tables damaged") << "wal"
+                                                         << "tables"
+                                                         << "-wal" << held;
+        QTest::newRow("in the middle of a write, its header damaged") << "write"
+                                                                      << "header"
+                                                                      << "-journal" << held;
+        // Come while nobody held it, after SQLite last looked at the file.
+        QTest::newRow("a log left beside it, its header damaged")
+            << "left"
+            << "header"
+            << "-wal"
+            << "Neben der Datenbank liegt %1-wal: ein anderes Programm hat in sie geschrieben";
+    }
+    void damagedFileHeldByAnotherIsKept()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, damage);
+        QFETCH(QString, companion);
+        QFETCH(QString, told);
         Shell s;
         QVERIFY(s.start());
         const QString backup = backedUpShop(s, "Chef");
         QSqlDatabase::database().close();
-        SqliteTool other(s.dir.path("db.sqlite"));
-        QVERIFY(other.run(".output /dev/null\nPRAGMA journal_mode = WAL;\nSELECT COUNT(*) FROM "
-                          "Kunde;\n.output stdout"));
-        // The list of tables on the first page spoilt, the header whole.
+        const QString live = s.dir.path("db.sqlite");
+        SqliteTool tool(live);
+        const QString wal = ".output /dev/null\nPRAGMA journal_mode = WAL;\nPRAGMA "
+                            "wal_autocheckpoint = 0;\n.output stdout\n";
+        const QString inserts = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 200) INSERT INTO Kunde (Name, Vorname) SELECT 'Fremd', "
+                                "i FROM n;";
+        if (other == "write")
+            QVERIFY(tool.run("BEGIN; " + inserts));
+        else if (other == "wal")
+            QVERIFY(tool.run(wal + inserts));
         {
-            QFile live(s.dir.path("db.sqlite"));
-            QVERIFY(live.open(QIODevice::ReadWrite) && live.seek(100)
-                && live.write(QByteArray(3996, 'U')) == 3996);
+            QFile file(live);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (damage == "header")
+                QVERIFY(file.write(QByteArray(100, 'U')) == 100);
+            else
+                QVERIFY(file.seek(100) && file.write(QByteArray(3996, 'U')) == 3996);
         }
         struct stat before;
-        QVERIFY(::stat(QFile::encodeName(s.dir.path("db.sqlite")), &before) == 0);
+        QVERIFY(::stat(QFile::encodeName(live), &before) == 0);
+        const QByteArray liveBytes = bytes(live);
+        QByteArray besideBytes = bytes(live + companion);
+        QVERIFY(!besideBytes.isEmpty() || other == "left");
 
         s.key("6");
+        QStringList files = filesIn(s.dir.path());
+        if (other == "left") {
+            // A program killed in WAL mode while the clerk answered, its log's index since gone.
+            files = sorted(files << "db.sqlite" + companion);
+            besideBytes = QByteArray(4096, 'w');
+            ShopFile::setMomentObserver([&](ShopFile::Moment moment) {
+                if (moment == ShopFile::Moment::ReplacingWhole)
+                    makeFile(live + companion, besideBytes);
+            });
+        }
         Dialogs::takeRecords();
         Dialogs::setNextAnswer(s.dir.path("vorher.sqlite"));
         Dialogs::setNextAnswer(backup);
@@ -1388,17 +1463,24 @@ private slots:
         Dialogs::setNextAnswer(QMessageBox::Ok);
         Dialogs::setNextAnswer(QMessageBox::Yes);
         clickOn(s, "pushButtonWiederherstellen");
+        ShopFile::setMomentObserver(nullptr);
+
         const QStringList log = dialogLog();
-        QCOMPARE(log.value(4).section('\n', 0, 0),
-            QString("Question|Warnung|Die Datenbank ist beschädigt und konnte nicht gesichert "
-                    "werden."));
+        QVERIFY(damageAskedAfter(log.mid(0, 5), 3));
+        QCOMPARE(log.size(), 6);
         QVERIFY2(log.last().startsWith("Critical|Fehler|Daten wurden nicht wiederhergestellt.\n"),
             qPrintable(log.last()));
-        QVERIFY2(log.last().contains("WAL-Modus"), qPrintable(log.last()));
+        QVERIFY2(log.last().contains(told.arg(live)), qPrintable(log.last()));
         QCOMPARE(s.page(), QString("swBackup"));
         struct stat after;
-        QVERIFY(::stat(QFile::encodeName(s.dir.path("db.sqlite")), &after) == 0);
+        QVERIFY(::stat(QFile::encodeName(live), &after) == 0);
         QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(bytes(live), liveBytes);
+        QCOMPARE(bytes(live + companion), besideBytes);
+        QCOMPARE(filesIn(s.dir.path()), files);
+        // The other program writes on into the shop's file.
+        if (other != "left")
+            QVERIFY(tool.run(other == "write" ? QString("COMMIT;") : inserts));
     }
 
     // A damaged database cannot be backed up, yet it is what a restore is for: after the
@@ -1514,6 +1596,11 @@ private slots:
         TestWorkdir::setSetting("MasterPasswort", "Neu");
         TestWorkdir::exec("INSERT INTO Vertrag (Kunde, Laufzeit) VALUES (1, 90)");
         QSqlDatabase::database().close();
+        // A file the shop's two users share: so is the one that replaces it.
+        const QByteArray name = QFile::encodeName(s.dir.path("db.sqlite"));
+        const gid_t shopGroup = ::geteuid() == 0 ? 65534 : ::getegid();
+        QVERIFY(::chown(name.constData(), ::geteuid(), shopGroup) == 0);
+        QVERIFY(::chmod(name.constData(), 0664) == 0);
         if (damage == "settings") {
             QVERIFY(spoilRootPage(s.dir.path("db.sqlite"), "Systemdaten"));
         } else {
@@ -1564,6 +1651,11 @@ private slots:
         QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Vertrag"),
             scalarIn(backup, "SELECT COUNT(*) FROM Vertrag", true));
+        struct stat after;
+        QVERIFY(::stat(name.constData(), &after) == 0);
+        QCOMPARE(after.st_mode & 07777, mode_t(0664));
+        QCOMPARE(after.st_uid, ::geteuid());
+        QCOMPARE(after.st_gid, shopGroup);
     }
 
     // Another program holds the shop open and reads it in a loop, as a report tool left open
@@ -1631,13 +1723,15 @@ private slots:
         const QString backup = backedUpShop(s, "Chef");
         s.key("6");
         SqliteTool other(s.dir.path("db.sqlite"));
+        bool committed = false;
         Dialogs::setRecordHook([&](const Dialogs::Record &record) {
             if (record.kind == Dialogs::Kind::OpenFile)
-                QVERIFY(other.run("INSERT INTO Kunde (Name, Vorname) VALUES ('Spät', 'Sven');"));
+                committed = other.run("INSERT INTO Kunde (Name, Vorname) VALUES ('Spät', 'Sven');");
         });
         const QString before = s.dir.path("vorher.sqlite");
         restore(s, before, "Chef", backup);
         Dialogs::setRecordHook({});
+        QVERIFY(committed);
 
         const QString customers = "SELECT group_concat(Name) FROM (SELECT Name FROM Kunde ORDER "
                                   "BY ID)";
@@ -1650,7 +1744,8 @@ private slots:
     }
 
     // A restore that cannot write its copy of the backup (a full disk, here the file-size
-    // limit) replaces nothing and says why, in the shop's words and the system's.
+    // limit) replaces nothing and says why, in the shop's words and the system's: what could
+    // not be written where, and the room it needs there. The shop's own file is not at fault.
     void restoreThatCannotWriteSaysWhy()
     {
         Shell s;
@@ -1671,13 +1766,14 @@ private slots:
         limit.reset();
 
         const QString last = dialogLog().last();
-        QVERIFY2(
-            last.startsWith("Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei "
-                + s.dir.path("db.sqlite")
-                + " konnte nicht geschrieben werden:\nAuf dem Datenträger ist nicht genug Platz "
-                  "frei."),
-            qPrintable(last));
-        QVERIFY2(last.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(last));
+        QCOMPARE(last,
+            "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Sicherung " + backup
+                + " konnte nicht neben die Datenbank in den Ordner " + s.dir.path()
+                + " kopiert werden; die Kopie braucht dort "
+                + QLocale().formattedDataSize(
+                    QFileInfo(backup).size(), 1, QLocale::DataSizeSIFormat)
+                + ":\nAuf dem Datenträger ist nicht genug Platz frei.\n"
+                + QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(s.page(), QString("swBackup"));
         QCOMPARE(bytes(s.dir.path("db.sqlite")), liveBytes);
         QCOMPARE(
@@ -1704,19 +1800,215 @@ private slots:
 
         const QStringList log = dialogLog();
         QCOMPARE(log.value(3), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
-        QVERIFY2(
-            log.value(4).startsWith("Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie "
-                                    "Datei "
-                + live
+        // The system's reason, in the shop's words and its own.
+        QCOMPARE(log.value(4),
+            "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei " + live
                 + " konnte nicht geschrieben werden:\nAuf dem Datenträger ist nicht genug Platz "
-                  "frei."),
-            qPrintable(log.value(4)));
+                  "frei.\n"
+                + QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(log.size(), 5);
         QCOMPARE(s.page(), QString("swBackup"));
         QCOMPARE(bytes(live), liveBytes);
         QCOMPARE(bytes(s.dir.path("vorher.sqlite")).size(), liveBytes.size());
         QCOMPARE(
             QDir(s.dir.path()).entryList({ "db.sqlite*" }, QDir::Files), QStringList("db.sqlite"));
+    }
+
+    // A disk that fills while the backup's pages go into the shop (here the file-size limit,
+    // past the journal of the small shop and short of the large backup, larger than SQLite's
+    // cache, so that pages are in the file before the commit): the write stops half way, and its
+    // journal is played back before the box, so that the shop's file is the old shop whole at
+    // once, not only when the next reader comes. A copy of the folder taken while the box is up
+    // is a sound shop.
+    void restoreCutShortByAFullDiskLeavesTheOldShop()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef");
+        QVERIFY(execIn(backup,
+            { "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+              "INSERT INTO Kunde (Name, Vorname, Strasse) SELECT 'Kunde ' || i, 'Vorname', "
+              "hex(randomblob(500)) FROM n" }));
+        QVERIFY(QFileInfo(backup).size() > 16 * 1024 * 1024);
+        TestWorkdir::exec("DELETE FROM Kunde WHERE ID > 2");
+        TestWorkdir::exec("VACUUM");
+        const QString live = s.dir.path("db.sqlite");
+        const qint64 limit = QFileInfo(backup).size() / 2;
+        QVERIFY(limit > 2 * QFileInfo(live).size());
+        s.key("6");
+        const QByteArray liveBytes = bytes(live);
+        std::optional<FileSizeLimit> full;
+        const CopyObserver onceTheSafetyCopyIsWritten(
+            [&](const QString &) { full.emplace(limit); });
+        QByteArray atTheBox;
+        bool journalAtTheBox = true;
+        Dialogs::setRecordHook([&](const Dialogs::Record &record) {
+            if (record.kind != Dialogs::Kind::Critical)
+                return;
+            atTheBox = bytes(live);
+            journalAtTheBox = QFile::exists(live + "-journal");
+        });
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        Dialogs::setRecordHook({});
+        full.reset();
+
+        QCOMPARE(dialogLog().mid(3),
+            QStringList({ "Information|Erfolg|Daten wurden erfolgreich gesichert.",
+                "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei " + live
+                    + " konnte nicht geschrieben werden:\nAuf dem Datenträger ist nicht genug "
+                      "Platz frei.\n"
+                    + QString::fromLocal8Bit(std::strerror(EFBIG)) }));
+        QVERIFY(!journalAtTheBox);
+        QVERIFY(atTheBox == liveBytes);
+        QCOMPARE(s.page(), QString("swBackup"));
+        QCOMPARE(
+            QDir(s.dir.path()).entryList({ "db.sqlite*" }, QDir::Files), QStringList("db.sqlite"));
+        s.key("Esc");
+        QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(2));
+    }
+
+    // A write SQLite refuses as a statement (here its answer that the file is read-only, with
+    // an earlier error of the system's still on record) names SQLite's reason: the system's
+    // would tell of a full disk that has nothing to do with it.
+    void refusedWriteNamesSqlitesReason()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef");
+        const QString live = s.dir.path("db.sqlite");
+        s.key("6");
+        const QByteArray liveBytes = bytes(live);
+        g_refusedStep = SQLITE_READONLY;
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        g_refusedStep = 0;
+
+        QCOMPARE(dialogLog().last(),
+            "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei " + live
+                + " konnte nicht geschrieben werden:\nattempt to write a readonly database");
+        QCOMPARE(s.page(), QString("swBackup"));
+        QCOMPARE(bytes(live), liveBytes);
+    }
+
+    // A backup beside which a program was killed in the middle of its write (a database tool,
+    // a copy tool, the old PC that died): SQLite reads the file with that journal played back,
+    // or with the log's commits, and so does the restore, into a copy of its own; the chosen
+    // file and what lies beside it stay as they are. A program that still has the backup open
+    // may be writing into it: the restore says so, and the shop stays as it is.
+    void restoreReadsTheBackupAsSqliteDoes_data()
+    {
+        QTest::addColumn<QString>("left"); // "journal", "log", or "writing": not killed
+        QTest::addColumn<QString>("companion");
+        QTest::addColumn<int>("customers"); // in the restored shop; -1: refused
+        QTest::newRow("the journal of a write cut off") << "journal"
+                                                        << "-journal" << 20002;
+        QTest::newRow("a log of commits") << "log"
+                                          << "-wal" << 20502;
+        QTest::newRow("a program still writing into it") << "writing"
+                                                         << "-journal" << -1;
+    }
+    void restoreReadsTheBackupAsSqliteDoes()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, companion);
+        QFETCH(int, customers);
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef", 20000);
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        const QString live = s.dir.path("db.sqlite");
+        SqliteTool other(backup);
+        if (left == "log") {
+            QString commits = ".output /dev/null\nPRAGMA journal_mode = WAL;\nPRAGMA "
+                              "wal_autocheckpoint = 0;\n.output stdout\n";
+            for (int i = 1; i <= 500; ++i)
+                commits += QString("INSERT INTO Kunde (Name, Vorname) VALUES ('Spät %1', 'S');\n")
+                               .arg(i);
+            QVERIFY(other.run(commits));
+        } else {
+            QVERIFY(other.run("PRAGMA cache_size = 5; BEGIN; UPDATE Kunde SET Ort = 'HALB';"));
+        }
+        if (left != "writing")
+            other.kill();
+        QVERIFY(QFileInfo(backup + companion).size() > 0);
+        const QByteArray backupBytes = bytes(backup);
+        const QByteArray besideBytes = bytes(backup + companion);
+        const QByteArray liveBytes = bytes(live);
+        s.key("6");
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+
+        QCOMPARE(bytes(backup), backupBytes);
+        QCOMPARE(bytes(backup + companion), besideBytes);
+        QCOMPARE(
+            QDir(s.dir.path()).entryList({ "db.sqlite*" }, QDir::Files), QStringList("db.sqlite"));
+        if (customers < 0) {
+            QCOMPARE(dialogLog().last(),
+                "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Sicherung " + backup
+                    + " ist gerade in einem anderen Programm geöffnet.\nBitte schließen Sie das "
+                      "andere Programm und versuchen Sie es dann erneut.");
+            QCOMPARE(s.page(), QString("swBackup"));
+            QCOMPARE(bytes(live), liveBytes);
+            return;
+        }
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QCOMPARE(s.page(), QString("swMenu"));
+        QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(customers));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde WHERE Ort = 'HALB'"), QVariant(0));
+    }
+
+    // What a kill left of a restore's or a backup's working copies, with whatever SQLite kept
+    // beside them, goes: beside the shop at the next start, once the shop is this copy's;
+    // beside a backup's name at the next backup or restore to that name. Files of such names
+    // that the program does not make stay.
+    void workingFilesOfAKillGo_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("beside the shop, at the next start") << "start";
+        QTest::newRow("beside the backup's name, at the next backup") << "backup";
+        QTest::newRow("beside the backup's name, at the next restore") << "restore";
+    }
+    void workingFilesOfAKillGo()
+    {
+        QFETCH(QString, next);
+        Shell s;
+        QVERIFY(s.start());
+        const ShopFixture shop;
+        TestWorkdir::setSetting("MasterPasswort", "Chef");
+        QTemporaryDir usb;
+        const QString near
+            = next == "start" ? s.dir.path("db.sqlite") : usb.filePath("vorher.sqlite");
+        const QStringList left = { near + ".k3x9qz0a.tmp", near + ".k3x9qz0a.tmp-journal",
+            near + ".7wq2m1cd.tmp", near + ".7wq2m1cd.tmp-wal", near + ".7wq2m1cd.tmp-shm" };
+        const QStringList kept = { near + ".K3X9QZ0A.tmp", near + ".k3x9qz0.tmp",
+            near + ".k3x9qz0a.tmp.alt", near + ".restore", usb.filePath("anderes.k3x9qz0a.tmp") };
+        for (const QString &file : left + kept)
+            makeFile(file, QByteArray(4096, 'x'));
+        const QString link = near + ".zzzzzzzz.tmp";
+        QVERIFY(QFile::link(kept.first(), link));
+
+        if (next == "start") {
+            QVERIFY(claimShopAtStart());
+            ShopClaim::release();
+        } else {
+            s.key("6");
+            if (next == "backup") {
+                Dialogs::setNextAnswer(near);
+                clickOn(s, "pushButtonSichern");
+            } else {
+                Dialogs::setNextAnswer(s.dir.path("alt.sqlite"));
+                clickOn(s, "pushButtonSichern");
+                s.key("6");
+                restore(s, near, "Chef", s.dir.path("alt.sqlite"));
+            }
+            QCOMPARE(dialogLog().last(),
+                QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        }
+        for (const QString &file : left)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        for (const QString &file : kept + QStringList(link))
+            QVERIFY2(QFileInfo(file).exists(), qPrintable(file));
     }
 
     // A backup must hold every column the program reads; what the schema upgrade adds may be

@@ -30,6 +30,7 @@
 #include "support/windowdriver.h"
 
 #include "app/database.h"
+#include "app/shopclaim.h"
 #include "app/sql.h"
 #include "app/textcodec.h"
 #include "shell/startup.h"
@@ -486,7 +487,9 @@ QString restart(const QString &folder)
     Dialogs::clearAnswers();
     Dialogs::takeRecords();
     QString failure;
-    if (!openDatabaseAtStart()) {
+    if (!claimShopAtStart()) {
+        failure = QStringLiteral("the shop is not claimed");
+    } else if (!openDatabaseAtStart()) {
         failure = QStringLiteral("the database does not open");
     } else {
         WindowDriver w;
@@ -497,8 +500,15 @@ QString restart(const QString &folder)
         failure = QStringLiteral("boxes at the start: ") + dialogLog().join(QStringLiteral(" / "));
     QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    ShopClaim::release();
     QDir::setCurrent(previous);
     return failure;
+}
+
+// The working copies of a restore beside the shop, and what SQLite kept beside them.
+QStringList workingFiles(const QString &folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("db.sqlite.*.tmp*") }, QDir::Files);
 }
 
 // The printed files that match, each with its text, whitespace collapsed. A conclusion leaves
@@ -606,6 +616,8 @@ struct Checked
     bool journal = false; // a journal or log beside the database, before the start
     QString failure; // of the start, or of the checker
     bool playedBack = false; // no journal to play back after it
+    QStringList workingBefore; // working files beside the database, before the start
+    QStringList workingAfter; // and after it
     Found found;
     QPair<QString, QString> dates; // backupDates
 };
@@ -616,7 +628,10 @@ QJsonObject toJson(const Checked &checked)
     for (const qint64 nr : checked.found.documented)
         documented.append(nr);
     return { { "hot", checked.hot }, { "journal", checked.journal }, { "failure", checked.failure },
-        { "playedBack", checked.playedBack }, { "integrity", checked.found.integrity },
+        { "playedBack", checked.playedBack },
+        { "workingBefore", QJsonArray::fromStringList(checked.workingBefore) },
+        { "workingAfter", QJsonArray::fromStringList(checked.workingAfter) },
+        { "integrity", checked.found.integrity },
         { "units", QJsonArray::fromStringList(checked.found.units) },
         { "printed", checked.found.printed }, { "documented", documented },
         { "liveDate", checked.dates.first }, { "backupDate", checked.dates.second } };
@@ -629,6 +644,10 @@ Checked fromJson(const QJsonObject &json)
     checked.journal = json["journal"].toBool();
     checked.failure = json["failure"].toString();
     checked.playedBack = json["playedBack"].toBool();
+    for (const QJsonValue &file : json["workingBefore"].toArray())
+        checked.workingBefore << file.toString();
+    for (const QJsonValue &file : json["workingAfter"].toArray())
+        checked.workingAfter << file.toString();
     checked.found.integrity = json["integrity"].toString();
     for (const QJsonValue &unit : json["units"].toArray())
         checked.found.units << unit.toString();
@@ -655,10 +674,12 @@ int runChecks(const QString &name)
             checked.failure = QStringLiteral("no folder");
         } else {
             checked.hot = hotJournal(folder);
+            checked.workingBefore = workingFiles(folder);
             checked.journal = QFile::exists(QDir(folder).filePath("db.sqlite-journal"))
                 || QFile::exists(QDir(folder).filePath("db.sqlite-wal"));
             checked.failure = restart(folder);
             checked.playedBack = !hotJournal(folder);
+            checked.workingAfter = workingFiles(folder);
             checked.found = inspect(folder, *action);
             checked.dates = backupDates(folder);
         }
@@ -1024,7 +1045,7 @@ class TestCrash : public QObject
         // or after the end; whether a commit was under way (its journal played back at the
         // start); and how many of the action's units were stored.
         QVector<int> inside(writeCount + 1);
-        int ended = 0, played = 0, journaled = 0;
+        int ended = 0, played = 0, journaled = 0, leftWorking = 0;
         enum { None, Some, All };
         int stored[All + 1] = {};
         takeTurns(children, checkers, kills,
@@ -1041,6 +1062,8 @@ class TestCrash : public QObject
                 const bool journal = checked.journal;
                 QVERIFY2(checked.failure.isEmpty(), qPrintable(where + checked.failure));
                 QVERIFY2(checked.playedBack, qPrintable(where + "the journal was not played back"));
+                QVERIFY2(checked.workingAfter.isEmpty(),
+                    qPrintable(where + "working files stay: " + checked.workingAfter.join(", ")));
                 const Found &now = checked.found;
                 QVERIFY2(now.integrity == "ok", qPrintable(where + now.integrity));
                 int done = 0;
@@ -1068,6 +1091,7 @@ class TestCrash : public QObject
                     kills << Turn { write, delay / 2, tried + 1 };
                 ended += run.done;
                 played += hot;
+                leftWorking += !checked.workingBefore.isEmpty();
                 journaled += !run.done && run.inside > 0 && journal;
                 const int unitCount = qMax(1, int(action.contracts.size()));
                 ++stored[done == 0 ? None : done < unitCount ? Some : All];
@@ -1081,11 +1105,13 @@ class TestCrash : public QObject
         }
         qInfo("%s: %d kills (%d aimed again) over %.1f ms, writes of %s ms; inside a write %s "
               "(%d beside a journal), between writes %d, after the end %d; a commit's journal "
-              "played back %d; stored: %d nothing, %d some contracts, %d all",
+              "played back %d; working files left %d; stored: %d nothing, %d some contracts, %d "
+              "all",
             action.name, int(kills.size()),
             int(kills.size()) - kSpreadKills - writeCount * kAimedKills, span / 1.1e6,
             qPrintable(lengths.join(" + ")), qPrintable(perWrite.join(" + ")), journaled,
-            inside.at(0) - ended, ended, played, stored[None], stored[Some], stored[All]);
+            inside.at(0) - ended, ended, played, leftWorking, stored[None], stored[Some],
+            stored[All]);
         for (int w = 1; w <= writeCount; ++w)
             QVERIFY2(inside.at(w) >= kFloor,
                 qPrintable(QStringLiteral("%1: %2 kills landed inside write %3, fewer than %4")
@@ -1096,6 +1122,11 @@ class TestCrash : public QObject
         // A journal kept only in memory (or none) cannot undo a commit cut off half-way; the
         // pages of such a commit are written in microseconds, which kills seldom hit, but the
         // journal's absence shows in every write.
+        // A restore's working copy stands from its copy of the backup to its end: kills left it,
+        // and the next start removed it.
+        QVERIFY2(!action.replacesFile || leftWorking > 0,
+            qPrintable(
+                action.name + QStringLiteral(": no kill left a working copy beside the database")));
         QVERIFY2(action.replacesFile || journaled > 0,
             qPrintable(action.name
                 + QStringLiteral(

@@ -22,6 +22,7 @@
 
 using ShopFile::Result;
 using Status = ShopFile::Result::Status;
+using ShopFile::Restore;
 
 namespace {
 
@@ -38,11 +39,15 @@ QByteArray bytes(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeBytes(const QString &path, const QByteArray &content)
+bool writeBytes(const QString &path, const QByteArray &content)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+bool restored(const Restore &restore)
+{
+    return restore.outcome == Restore::Outcome::Restored;
 }
 
 // The files of the folder: no working file of a step may stay.
@@ -207,7 +212,7 @@ private slots:
         if (content.isEmpty())
             QCOMPARE(backupAt(file), file);
         else
-            writeBytes(file, content);
+            QVERIFY(writeBytes(file, content));
         for (const QString &statement : statements)
             scalarIn(file, statement);
 
@@ -251,17 +256,18 @@ private slots:
             asked << password;
             return false;
         };
-        Result result = ShopFile::replace(backup, QString(), refuse);
-        QCOMPARE(result.status, Status::Failed);
-        QCOMPARE(
-            result.reason, QString("Ohne das MasterPasswort der Sicherung wird nichts ersetzt."));
+        Restore restore = ShopFile::replace(backup, QString(), refuse);
+        QCOMPARE(restore.outcome, Restore::Outcome::NotRestored);
+        QCOMPARE(restore.failure.status, Status::Failed);
+        QCOMPARE(restore.failure.reason,
+            QString("Ohne das MasterPasswort der Sicherung wird nichts ersetzt."));
         QCOMPARE(asked, QStringList("Sicherung"));
         QCOMPARE(customers(), QString("Neu"));
         QCOMPARE(filesIn(wd.path()), files);
 
         QSqlDatabase::database().close();
-        result = ShopFile::replace(backup);
-        QVERIFY2(result.done(), qPrintable(result.reason));
+        restore = ShopFile::replace(backup);
+        QVERIFY2(restored(restore), qPrintable(restore.failure.reason));
         QCOMPARE(customers(), QString("Alt"));
         QCOMPARE(filesIn(wd.path()), files);
         openDatabase();
@@ -286,9 +292,9 @@ private slots:
             written = other.run("INSERT INTO Kunde (Name, Vorname) VALUES ('Fremd', 'F');");
         };
         setWriteObserver(onWrite);
-        const Result result = ShopFile::replace(backup);
+        const Restore restore = ShopFile::replace(backup);
         setWriteObserver(nullptr);
-        QVERIFY2(result.done(), qPrintable(result.reason));
+        QVERIFY2(restored(restore), qPrintable(restore.failure.reason));
         QVERIFY(asked);
         QVERIFY(!written);
         QCOMPARE(customers(), QString("Alt"));
@@ -316,7 +322,7 @@ private slots:
         QCOMPARE(ShopClaim::claim(live), ShopClaim::Outcome::Claimed);
         QSqlDatabase::database().close();
         if (damaged)
-            writeBytes(live, QByteArray(4096, 'U') + bytes(live).mid(4096));
+            QVERIFY(writeBytes(live, QByteArray(4096, 'U') + bytes(live).mid(4096)));
         struct stat before;
         QVERIFY(::stat(QFile::encodeName(live).constData(), &before) == 0);
 
@@ -328,9 +334,9 @@ private slots:
                 (ShopClaim::claimed(wd.path(file)) ? claimedAhead : unclaimedAhead) << file;
         };
         setWriteObserver(onWrite);
-        const Result result = ShopFile::replace(backup);
+        const Restore restore = ShopFile::replace(backup);
         setWriteObserver(nullptr);
-        QVERIFY2(result.done(), qPrintable(result.reason));
+        QVERIFY2(restored(restore), qPrintable(restore.failure.reason));
         QCOMPARE(claimedAhead.size(), damaged ? 1 : 0);
         QCOMPARE(unclaimedAhead.size(), damaged ? 0 : 1); // the backup's checked copy
         struct stat after;
@@ -367,9 +373,12 @@ private slots:
         const QStringList files = filesIn(wd.path());
         const QByteArray live = bytes(wd.path("db.sqlite"));
 
-        const Result result = ShopFile::replace(source.startsWith('/') ? source : wd.path(source));
-        QCOMPARE(result.status, Status::Failed);
-        QVERIFY2(result.reason.startsWith(reason.arg(wd.path())), qPrintable(result.reason));
+        const Restore restore
+            = ShopFile::replace(source.startsWith('/') ? source : wd.path(source));
+        QCOMPARE(restore.outcome, Restore::Outcome::NotRestored);
+        QCOMPARE(restore.failure.status, Status::Failed);
+        QVERIFY2(restore.failure.reason.startsWith(reason.arg(wd.path())),
+            qPrintable(restore.failure.reason));
         QCOMPARE(bytes(wd.path("db.sqlite")), live);
         QCOMPARE(filesIn(wd.path()), files);
     }
@@ -387,9 +396,9 @@ private slots:
         const QStringList files = filesIn(wd.path());
 
         QSqlDatabase::database().close();
-        const Result result
+        const Restore restore
             = ShopFile::replace(backup, QString(), [](const QString &) { return true; });
-        QVERIFY2(result.done(), qPrintable(result.reason));
+        QVERIFY2(restored(restore), qPrintable(restore.failure.reason));
         QCOMPARE(customers(), QString("Wal"));
         QCOMPARE(filesIn(wd.path()), files);
         openDatabase();
