@@ -196,6 +196,27 @@ class TestStartup : public QObject
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     }
 
+    // Whether the file holds every index of the schema upgrade, read as another program reads
+    // it. A copy's start commits them all at once, in its last write before its window shows;
+    // after that it writes nothing until it is used.
+    static bool upgraded(const QString &db)
+    {
+        QStringList present;
+        {
+            ScopedConnection reader(QStringLiteral("upgraded"), db, true);
+            QSqlQuery query(reader.db());
+            if (!query.exec("SELECT name FROM sqlite_master WHERE type = 'index'"))
+                return false;
+            while (query.next())
+                present << query.value(0).toString();
+        }
+        for (const QString &index : indexNames()) {
+            if (!present.contains(index, Qt::CaseInsensitive))
+                return false;
+        }
+        return true;
+    }
+
 private slots:
     void missingTranslationWarnsTwiceInOrderAndStillStarts()
     {
@@ -378,7 +399,8 @@ private slots:
         QTemporaryDir elsewhere;
         const QString theirs = QDir(elsewhere.path()).filePath("db.sqlite");
         Copy other(elsewhere.path());
-        QVERIFY(waitFor([&] { return other.holds(theirs) && QFileInfo(theirs).size() > 0; }));
+        // Its bytes are taken once it has written all it writes at its start.
+        QVERIFY(waitFor([&] { return other.holds(theirs) && upgraded(theirs); }));
 
         s.key("6");
         QCOMPARE(s.page(), QString("swBackup"));
