@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -391,6 +392,12 @@ private slots:
     {
         QFETCH(QString, way);
         QFETCH(QStringList, asked);
+        // A failed row would leave the shop claimed and quitting off for the rows after it.
+        const bool quit = QApplication::quitOnLastWindowClosed();
+        const auto restore = qScopeGuard([quit] {
+            ShopClaim::release();
+            QApplication::setQuitOnLastWindowClosed(quit);
+        });
         QApplication::setQuitOnLastWindowClosed(false);
         Shell s;
         QVERIFY(s.start());
@@ -433,7 +440,6 @@ private slots:
         QVERIFY(!QFile::exists(s.dir.path("sicherung.sqlite")));
         QVERIFY(other.running());
         QCOMPARE(boxes(other.output()), QStringList());
-        ShopClaim::release();
     }
 
     void copyOnAnotherShopStarts()
