@@ -387,6 +387,12 @@ private slots:
             << QStringList({ "Text|MasterPasswort|Bitte geben Sie das MasterPasswort ein, um "
                              "fortzufahren:",
                    "SaveFile|Daten sichern|" });
+        QTest::newRow("the restore")
+            << "restore"
+            << QStringList({ "SaveFile|Daten sichern|",
+                   "Text|MasterPasswort|Bitte geben Sie das MasterPasswort ein, um "
+                   "fortzufahren:",
+                   "OpenFile|Daten wiederherstellen|" });
     }
     void reopenRefusesAFileAnotherCopyHolds()
     {
@@ -403,6 +409,8 @@ private slots:
         QVERIFY(s.start());
         const QString live = s.dir.path("db.sqlite");
         QCOMPARE(ShopClaim::claim(live), ShopClaim::Outcome::Claimed);
+        const QString backup = s.dir.path("alt.sqlite");
+        TestWorkdir::exec("VACUUM INTO '" + backup + "'"); // made while the file is ours
         QTemporaryDir elsewhere;
         const QString theirs = QDir(elsewhere.path()).filePath("db.sqlite");
         Copy other(elsewhere.path());
@@ -418,6 +426,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
+        const QStringList files = entries(s.dir.path());
         Dialogs::takeRecords();
         if (way == "close") {
             s.window->close();
@@ -425,6 +434,11 @@ private slots:
             Dialogs::setNextAnswer(QString()); // the empty master password
             Dialogs::setNextAnswer(s.dir.path("sicherung.sqlite"));
             QTest::mouseClick(s.field("swBackup", "pushButton"), Qt::LeftButton);
+        } else if (way == "restore") {
+            Dialogs::setNextAnswer(s.dir.path("sicherung.sqlite"));
+            Dialogs::setNextAnswer(QString());
+            Dialogs::setNextAnswer(backup);
+            QTest::mouseClick(s.field("swBackup", "pushButtonWiederherstellen"), Qt::LeftButton);
         } else {
             s.key("Esc");
         }
@@ -437,7 +451,7 @@ private slots:
         QVERIFY(!s.window->isVisible());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
-        QVERIFY(!QFile::exists(s.dir.path("sicherung.sqlite")));
+        QCOMPARE(entries(s.dir.path()), files); // no safety copy, no working copy
         QVERIFY(other.running());
         QCOMPARE(boxes(other.output()), QStringList());
     }
