@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -196,6 +197,27 @@ class TestStartup : public QObject
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     }
 
+    // Whether the file holds every index of the schema upgrade, read as another program reads
+    // it. A copy's start commits them all at once, in its last write before its window shows;
+    // after that it writes nothing until it is used.
+    static bool upgraded(const QString &db)
+    {
+        QStringList present;
+        {
+            ScopedConnection reader(QStringLiteral("upgraded"), db, true);
+            QSqlQuery query(reader.db());
+            if (!query.exec("SELECT name FROM sqlite_master WHERE type = 'index'"))
+                return false;
+            while (query.next())
+                present << query.value(0).toString();
+        }
+        for (const QString &index : indexNames()) {
+            if (!present.contains(index, Qt::CaseInsensitive))
+                return false;
+        }
+        return true;
+    }
+
 private slots:
     void missingTranslationWarnsTwiceInOrderAndStillStarts()
     {
@@ -365,20 +387,35 @@ private slots:
             << QStringList({ "Text|MasterPasswort|Bitte geben Sie das MasterPasswort ein, um "
                              "fortzufahren:",
                    "SaveFile|Daten sichern|" });
+        QTest::newRow("the restore")
+            << "restore"
+            << QStringList({ "SaveFile|Daten sichern|",
+                   "Text|MasterPasswort|Bitte geben Sie das MasterPasswort ein, um "
+                   "fortzufahren:",
+                   "OpenFile|Daten wiederherstellen|" });
     }
     void reopenRefusesAFileAnotherCopyHolds()
     {
         QFETCH(QString, way);
         QFETCH(QStringList, asked);
+        // A failed row would leave the shop claimed and quitting off for the rows after it.
+        const bool quit = QApplication::quitOnLastWindowClosed();
+        const auto restore = qScopeGuard([quit] {
+            ShopClaim::release();
+            QApplication::setQuitOnLastWindowClosed(quit);
+        });
         QApplication::setQuitOnLastWindowClosed(false);
         Shell s;
         QVERIFY(s.start());
         const QString live = s.dir.path("db.sqlite");
         QCOMPARE(ShopClaim::claim(live), ShopClaim::Outcome::Claimed);
+        const QString backup = s.dir.path("alt.sqlite");
+        TestWorkdir::exec("VACUUM INTO '" + backup + "'"); // made while the file is ours
         QTemporaryDir elsewhere;
         const QString theirs = QDir(elsewhere.path()).filePath("db.sqlite");
         Copy other(elsewhere.path());
-        QVERIFY(waitFor([&] { return other.holds(theirs) && QFileInfo(theirs).size() > 0; }));
+        // Its bytes are taken once it has written all it writes at its start.
+        QVERIFY(waitFor([&] { return other.holds(theirs) && upgraded(theirs); }));
 
         s.key("6");
         QCOMPARE(s.page(), QString("swBackup"));
@@ -389,6 +426,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
+        const QStringList files = entries(s.dir.path());
         Dialogs::takeRecords();
         if (way == "close") {
             s.window->close();
@@ -396,6 +434,11 @@ private slots:
             Dialogs::setNextAnswer(QString()); // the empty master password
             Dialogs::setNextAnswer(s.dir.path("sicherung.sqlite"));
             QTest::mouseClick(s.field("swBackup", "pushButton"), Qt::LeftButton);
+        } else if (way == "restore") {
+            Dialogs::setNextAnswer(s.dir.path("sicherung.sqlite"));
+            Dialogs::setNextAnswer(QString());
+            Dialogs::setNextAnswer(backup);
+            QTest::mouseClick(s.field("swBackup", "pushButtonWiederherstellen"), Qt::LeftButton);
         } else {
             s.key("Esc");
         }
@@ -408,10 +451,9 @@ private slots:
         QVERIFY(!s.window->isVisible());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
-        QVERIFY(!QFile::exists(s.dir.path("sicherung.sqlite")));
+        QCOMPARE(entries(s.dir.path()), files); // no safety copy, no working copy
         QVERIFY(other.running());
         QCOMPARE(boxes(other.output()), QStringList());
-        ShopClaim::release();
     }
 
     void copyOnAnotherShopStarts()
