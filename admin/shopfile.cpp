@@ -705,7 +705,11 @@ QString playedBack()
         if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master;")))
             error = query.lastError();
     }
-    if (!error.isValid() && sizeOf(journal) == 0)
+    // A journal that does not begin as a hot one's is nothing SQLite would play back.
+    QFile left(journal);
+    const bool hot
+        = left.open(QIODevice::ReadOnly) && left.read(8) == QByteArray::fromHex("d9d505f920a163d7");
+    if (!error.isValid() && !hot)
         return QString();
     return QStringLiteral("Die Datenbank konnte noch nicht aus ihrem Journal %1 zurückgesetzt "
                           "werden; das geschieht, sobald sie das nächste Mal geöffnet wird.\n%2")
