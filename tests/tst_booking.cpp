@@ -1,4 +1,5 @@
 #include "printing/artikelbarcode.h"
+#include "support/queuedinput.h"
 #include "support/sqlitetool.h"
 #include "support/tilldriver.h"
 
@@ -40,6 +41,28 @@ QString code(const Shop::Artikel &a)
 {
     return ArtikelBarcode::encode(a.vertrag, a.nr);
 }
+
+// Counts the presses of Return that reach a widget, the field with the focus or one of its
+// parents.
+class ReturnPresses : public QObject
+{
+public:
+    ReturnPresses() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ReturnPresses() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
 
 } // namespace
 
@@ -336,6 +359,36 @@ private slots:
         QCOMPARE(keys,
             (QStringList { moment.addMSecs(1).toString("yyyy-MM-dd hh:mm:ss.zzz"),
                 moment.addMSecs(2).toString("yyyy-MM-dd hh:mm:ss.zzz") }));
+    }
+
+    // Return held down books once: the keyboard's repeats click nothing, ask nothing, and
+    // reach no field either, neither the code field nor a number box. The next press books.
+    void heldReturnBooksOnce()
+    {
+        Till t;
+        TestWorkdir::setSetting("Etikettendrucker", "Etiketten");
+        QVERIFY(t.enter());
+        const int before = salesCount();
+        const ReturnPresses reached;
+        const auto holdReturn = [] {
+            queuedInput::hold(Qt::Key_Return, 5);
+            QCoreApplication::processEvents();
+            return queuedInput::waiting() == 0;
+        };
+
+        QTest::keyClicks(t.code(), code(Shop::jacke));
+        QVERIFY(t.code()->hasFocus());
+        QVERIFY(holdReturn());
+        QCOMPARE(salesCount(), before + 1);
+        QCOMPARE(lastSale(), (QVariantList { 4.5, 9.9, 1, Shop::jacke.id }));
+
+        t.select(Shop::vertragLaufend, Shop::lampe.nr);
+        t.anzahl()->setFocus();
+        QVERIFY(holdReturn());
+        QCOMPARE(salesCount(), before + 2);
+        QCOMPARE(lastSale(), (QVariantList { 10.0, 25.0, 1, Shop::lampe.id }));
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(reached.count(), 0);
     }
 
     void failedInsertIsNoBooking()

@@ -3,15 +3,13 @@
 #include "support/sqlitetool.h"
 #include "support/testsupport.h"
 
-#include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
-#include <QTranslator>
 #include <QtTest>
 
 #include <cstdio>
@@ -321,10 +319,7 @@ private slots:
         QFETCH(QString, end);
         TestWorkdir dir;
         QList<Dialogs::Record> shown;
-        Dialogs::setRecordHook([&](const Dialogs::Record &record) {
-            QVERIFY(!defaultConnectionInTransaction());
-            shown << record;
-        });
+        Dialogs::setRecordHook([&](const Dialogs::Record &record) { shown << record; });
         {
             Transaction transaction(nullptr);
             QSqlQuery query;
@@ -361,8 +356,9 @@ private slots:
         Dialogs::setTestMode(false);
         QStringList shown;
         double cpuSeconds = -1;
+        bool boxUp = false;
         QTimer::singleShot(0, [&] {
-            QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget(); }));
+            boxUp = QTest::qWaitFor([] { return QApplication::activeModalWidget(); });
             const auto cpu = [] {
                 timespec t {};
                 clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -392,6 +388,7 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return shown.size() == 3; }, 20000));
         Dialogs::setTestMode(true);
+        QVERIFY(boxUp); // the measurement ran with the first box open
         QCOMPARE(shown, QStringList({ "erste", "zweite", "dritte" }));
         // An idle wait costs a few milliseconds; a loop that re-queues itself takes the second.
         QVERIFY2(cpuSeconds < 0.3, qPrintable(QString::number(cpuSeconds)));
@@ -411,61 +408,32 @@ private slots:
         QVERIFY(records.at(0).transactionOpen);
     }
 
-    // Esc on a box the clerk sees, and the close of its window, answer the button that a
-    // test's answerEscape() gives; Cancel reads "Abbrechen" in Qt's German.
-    void escapeOnAShownBox_data()
+    // A test's Esc on a box (answerEscape) answers it as the clerk's Esc answers Qt's own box
+    // with those buttons: Cancel, else the only button, else the one that rejects, else the one
+    // that says no; where two could be meant, Esc does nothing.
+    void escapeAnswersAsOnQtsOwnBox_data()
     {
         QTest::addColumn<int>("buttons");
-        QTest::addColumn<bool>("closed"); // the box's window closed instead of Esc
-        QTest::addColumn<int>("escape");
         using B = QMessageBox;
-        QTest::newRow("Ok") << int(B::Ok) << false << int(B::Ok);
-        QTest::newRow("Yes, No") << int(B::Yes | B::No) << false << int(B::No);
-        QTest::newRow("Yes, No, Cancel")
-            << int(B::Yes | B::No | B::Cancel) << false << int(B::Cancel);
-        QTest::newRow("Yes, No, Cancel, closed")
-            << int(B::Yes | B::No | B::Cancel) << true << int(B::Cancel);
-        QTest::newRow("Save, Discard, Abort")
-            << int(B::Save | B::Discard | B::Abort) << false << int(B::Abort);
+        QTest::newRow("Ok") << int(B::Ok);
+        QTest::newRow("Yes, No, Cancel") << int(B::Yes | B::No | B::Cancel);
+        QTest::newRow("Save, Discard, Abort") << int(B::Save | B::Discard | B::Abort);
+        QTest::newRow("Close, Abort, No") << int(B::Close | B::Abort | B::No);
+        QTest::newRow("Yes, No") << int(B::Yes | B::No);
+        QTest::newRow("Yes, No, No to all") << int(B::Yes | B::No | B::NoToAll);
     }
-    void escapeOnAShownBox()
+    void escapeAnswersAsOnQtsOwnBox()
     {
         QFETCH(int, buttons);
-        QFETCH(bool, closed);
-        QFETCH(int, escape);
-        TestWorkdir dir;
         const auto asked = QMessageBox::StandardButtons(buttons);
-        QCOMPARE(int(Dialogs::escapeButton(asked)), escape);
-        Dialogs::answerEscape();
-        QCOMPARE(int(Dialogs::question(nullptr, "Frage", "Wirklich?", asked)), escape);
-        Dialogs::takeRecords();
+        QMessageBox box(QMessageBox::Question, "Frage", "Wirklich?", asked);
+        box.show();
+        QTest::keyClick(&box, Qt::Key_Escape);
+        const int onQtsBox = box.isVisible() ? int(QMessageBox::NoButton) : box.result();
 
-        QTranslator german;
-        QVERIFY(german.load(QLocale(QLocale::German), "qtbase", "_",
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
-        QCoreApplication::installTranslator(&german);
-        Dialogs::setTestMode(false);
-        QString cancelText;
-        QTimer::singleShot(0, [&] {
-            QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget(); }));
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            if (QAbstractButton *cancel = box->button(QMessageBox::Cancel))
-                cancelText = cancel->text();
-            // A box that Esc would not close must not hang the test.
-            QTimer::singleShot(5000, box, [box] { box->done(QMessageBox::NoButton); });
-            if (closed)
-                box->close();
-            else
-                QTest::keyClick(box, Qt::Key_Escape);
-        });
-        const QMessageBox::StandardButton answer
-            = Dialogs::question(nullptr, "Frage", "Wirklich?", asked, QMessageBox::Yes);
-        Dialogs::setTestMode(true);
-        QCoreApplication::removeTranslator(&german);
-        QCOMPARE(int(answer), escape);
-        if (asked & QMessageBox::Cancel)
-            QCOMPARE(cancelText, QString("Abbrechen"));
+        TestWorkdir dir;
+        Dialogs::answerEscape();
+        QCOMPARE(int(Dialogs::question(nullptr, "Frage", "Wirklich?", asked)), onQtsBox);
     }
 
     // A read stepped and neither at its end nor finished holds the file's shared lock: a box

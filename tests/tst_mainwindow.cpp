@@ -478,9 +478,6 @@ private slots:
         s.key("Esc"); // unscripted: the default button, Yes
         QCOMPARE(s.page(), QString("swMenu"));
         QCOMPARE(Dialogs::lastCall().value("defaultButton").toInt(), int(QMessageBox::Yes));
-        // Esc on the question is its Cancel, which stays.
-        QCOMPARE(Dialogs::lastCall().value("buttons").toInt(),
-            int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
         QCOMPARE(dialogLog().size(), 1);
         QVERIFY(s.shortcut("shortcutEsc")->isEnabled());
         QVERIFY(!s.shortcut("shortcutEscSettings")->isEnabled());

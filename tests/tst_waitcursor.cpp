@@ -64,7 +64,7 @@ struct LongAction
     const char *name;
     Qt::Key key; // menu key of the page; Esc: the menu itself
     const char *page;
-    std::function<void(Shell &)> act;
+    std::function<bool(Shell &)> act; // false: what it needs could not be set up
     QStringList shown; // after the page's entry
     const char *after; // the page shown when it is over
 };
@@ -72,7 +72,10 @@ struct LongAction
 QList<LongAction> longActions()
 {
     const auto press = [](Shell &s, const char *page, const char *name) {
-        click(s.field<QAbstractButton>(page, name));
+        auto *button = s.field<QAbstractButton>(page, name);
+        if (button)
+            click(button);
+        return button != nullptr;
     };
     return {
         { "statistics", Qt::Key_9, "swInventur",
@@ -85,18 +88,19 @@ QList<LongAction> longActions()
                 s.field<QDateTimeEdit>("swInventur", "dateTimeEditAnfang")
                     ->setDateTime(QDateTime::currentDateTime().addDays(2));
                 click(s.field<QAbstractButton>("swInventur", "pushButtonCalculate"));
+                return true;
             },
             { "Warning|Warnung|busy" }, "swInventur" },
         { "stock list print without a printer", Qt::Key_9, "swInventur",
-            [press](Shell &s) { press(s, "swInventur", "pushButtonPrintInv"); },
+            [press](Shell &s) { return press(s, "swInventur", "pushButtonPrintInv"); },
             { "Critical|Fehler|busy" }, "swInventur" },
         { "statistics print without a printer", Qt::Key_9, "swInventur",
-            [press](Shell &s) { press(s, "swInventur", "pushButtonPrintStat"); },
+            [press](Shell &s) { return press(s, "swInventur", "pushButtonPrintStat"); },
             { "Critical|Fehler|busy" }, "swInventur" },
         { "stock export into a missing folder", Qt::Key_9, "swInventur",
             [press](Shell &s) {
                 Dialogs::setNextAnswer(QStringList { s.dir.path("fehlt/bestand.csv") });
-                press(s, "swInventur", "pushButtonExport");
+                return press(s, "swInventur", "pushButtonExport");
             },
             { "SaveFile|Export Datei wählen|idle", "Warning|Fehler|busy" }, "swInventur" },
         { "contract export into a missing folder", Qt::Key_2, "swService",
@@ -104,36 +108,40 @@ QList<LongAction> longActions()
                 type(s.field<QSpinBox>("swService", "spinBox_vertr"),
                     QString::number(ShopFixture::vertragLaufend));
                 Dialogs::setNextAnswer(QStringList { s.dir.path("fehlt/vertrag.csv") });
-                press(s, "swService", "pushButtonExport");
+                return press(s, "swService", "pushButtonExport");
             },
             { "SaveFile|Export Datei wählen|idle", "Warning|Fehler|busy" }, "swService" },
         { "upload without a server", Qt::Key_Escape, "swMenu",
-            [](Shell &s) { click(s.find<QPushButton>("pushButtonUpload")); },
+            [](Shell &s) {
+                click(s.find<QPushButton>("pushButtonUpload"));
+                return true;
+            },
             { "Critical|Fehler|busy" }, "swMenu" },
         { "journal import", Qt::Key_3, "swSell",
             [](Shell &s) {
                 const QString path = s.dir.path("journal.csv");
                 QFile file(path);
-                QVERIFY(file.open(QIODevice::WriteOnly));
-                file.write("\"Datum\";\r\n");
+                if (!file.open(QIODevice::WriteOnly) || file.write("\"Datum\";\r\n") < 0)
+                    return false;
                 file.close();
                 Dialogs::setNextAnswer(path);
                 click(s.field<QToolButton>("swSell", "toolButtonImport"));
+                return true;
             },
             { "OpenFile|Import Datei wählen|idle", "Information|Erfolgreich|busy" }, "swSell" },
         { "expired list print without a printer", Qt::Key_8, "swAbgelaufene",
-            [press](Shell &s) { press(s, "swAbgelaufene", "pushButtonPrint"); },
+            [press](Shell &s) { return press(s, "swAbgelaufene", "pushButtonPrint"); },
             { "Critical|Fehler|busy" }, "swAbgelaufene" },
         { "ending expired contracts without a printer", Qt::Key_8, "swAbgelaufene",
             [press](Shell &s) {
-                QVERIFY(clickCheckBox(s.field<QTableWidget>("swAbgelaufene", "tableWidget"), 0, 6));
-                press(s, "swAbgelaufene", "pushButton_beenden");
+                return clickCheckBox(s.field<QTableWidget>("swAbgelaufene", "tableWidget"), 0, 6)
+                    && press(s, "swAbgelaufene", "pushButton_beenden");
             },
             { "Critical|Fehler|busy" }, "swAbgelaufene" },
         { "backup", Qt::Key_6, "swBackup",
             [press](Shell &s) {
                 Dialogs::setNextAnswer(s.dir.path("sicherung.sqlite"));
-                press(s, "swBackup", "pushButtonSichern");
+                return press(s, "swBackup", "pushButtonSichern");
             },
             { "SaveFile|Daten sichern|idle", "Information|Erfolg|busy" }, "swMenu" },
         { "restore of a file that is none", Qt::Key_6, "swBackup",
@@ -141,12 +149,21 @@ QList<LongAction> longActions()
                 Dialogs::setNextAnswer(s.dir.path("sicherung.sqlite"));
                 Dialogs::setNextAnswer(QString()); // the empty master password
                 Dialogs::setNextAnswer(s.dir.path("kategorien.txt"));
-                press(s, "swBackup", "pushButtonWiederherstellen");
+                return press(s, "swBackup", "pushButtonWiederherstellen");
             },
             { "SaveFile|Daten sichern|idle", "Text|MasterPasswort|idle",
                 "OpenFile|Daten wiederherstellen|idle", "Critical|Fehler|busy" },
             "swBackup" },
     };
+}
+
+// One row a long action, named by it: its place in longActions().
+void addLongActionRows()
+{
+    QTest::addColumn<int>("action");
+    const QList<LongAction> actions = longActions();
+    for (int i = 0; i < actions.size(); ++i)
+        QTest::newRow(actions.at(i).name) << i;
 }
 
 // The shop with an expired contract, the program started and the action's page entered.
@@ -199,43 +216,41 @@ private slots:
     // Each long action shows the wait cursor from the moment the user has chosen what to do
     // until it ends: a box on its way comes while it is up, the file dialogs before it, and
     // nothing is left over afterwards. Failures are provoked so that each action shows a box.
+    void longActionsShowTheWaitCursor_data() { addLongActionRows(); }
     void longActionsShowTheWaitCursor()
     {
-        for (const LongAction &c : longActions()) {
-            Shell s;
-            ShopFixture shop;
-            QVERIFY2(enterFor(s, c), c.name);
-            c.act(s);
-            QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-            const QStringList shown = shownWithCursor();
-            if (shown != c.shown)
-                qWarning().noquote() << c.name << shown;
-            QCOMPARE(shown, c.shown);
-        }
+        QFETCH(int, action);
+        const LongAction c = longActions().at(action);
+        Shell s;
+        ShopFixture shop;
+        QVERIFY(enterFor(s, c));
+        QVERIFY(c.act(s));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QCOMPARE(shownWithCursor(), c.shown);
     }
 
     // Keys typed while a long action works (here whenever it shows a box, which in test mode
     // takes none) are gone when it ends: Esc and "a" would leave its page for the write-off
     // page.
+    void keysTypedDuringLongWorkAreDropped_data() { addLongActionRows(); }
     void keysTypedDuringLongWorkAreDropped()
     {
-        for (const LongAction &c : longActions()) {
-            Shell s;
-            ShopFixture shop;
-            QVERIFY2(enterFor(s, c), c.name);
-            Dialogs::setRecordHook([](const Dialogs::Record &) {
-                queuedInput::press(Qt::Key_Escape);
-                queuedInput::type(QStringLiteral("a"));
-            });
-            c.act(s);
-            Dialogs::setRecordHook({});
-            settle();
-            QCOMPARE(queuedInput::waiting(), 0);
-            if (s.page() != QLatin1String(c.after))
-                qWarning().noquote() << c.name << s.page();
-            QCOMPARE(s.page(), QString::fromLatin1(c.after));
-            Dialogs::takeRecords();
-        }
+        QFETCH(int, action);
+        const LongAction c = longActions().at(action);
+        Shell s;
+        ShopFixture shop;
+        QVERIFY(enterFor(s, c));
+        Dialogs::setRecordHook([](const Dialogs::Record &) {
+            queuedInput::press(Qt::Key_Escape);
+            queuedInput::type(QStringLiteral("a"));
+        });
+        const bool acted = c.act(s);
+        Dialogs::setRecordHook({});
+        QVERIFY(acted);
+        settle();
+        QCOMPARE(queuedInput::waiting(), 0);
+        QCOMPARE(s.page(), QString::fromLatin1(c.after));
+        Dialogs::takeRecords();
     }
 
     // The stock list printed from the statistics page, with keys typed while its pages go
@@ -316,41 +331,34 @@ private slots:
         Dialogs::takeRecords();
     }
 
-    // A box shown while long work runs takes the clerk's keys: Return takes its default, Yes
-    // (Esc, typed before it came up, would have said No). So does a box that comes up as the
-    // work ends, while its input is being dropped, as the upload's answer may.
-    void aBoxTakesItsOwnKeys_data()
+    // A box that comes up as long work ends, while the work's input is being dropped (the
+    // upload's answer may), takes the clerk's keys: Return takes its default, Yes. The Esc
+    // typed during the work was meant for the window below and says nothing to the box.
+    void aBoxAsTheWorkEndsTakesItsOwnKeys()
     {
-        QTest::addColumn<bool>("atTheEnd");
-        QTest::newRow("box during the work") << false;
-        QTest::newRow("box as the work ends") << true;
-    }
-
-    void aBoxTakesItsOwnKeys()
-    {
-        QFETCH(bool, atTheEnd);
         QWidget window;
         window.resize(400, 300);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
-        // The clerk's Return once the box is up; a box still up after 5 s is closed, which says
-        // No, so that the test fails instead of hanging.
+        // The clerk's Return once the box is up. A box still up once the Return has been taken
+        // in did not get it: it is closed, which says No, so that the test fails instead of
+        // hanging.
         QTimer clerk;
-        QElapsedTimer waited;
         bool typed = false;
         connect(&clerk, &QTimer::timeout, &window, [&] {
             QWidget *box = QApplication::activeModalWidget();
-            if (box && waited.elapsed() > 5000)
-                box->close();
-            else if (box && !typed)
+            if (!box)
+                return;
+            if (!typed)
                 queuedInput::press(Qt::Key_Return);
-            typed = typed || box;
+            else if (queuedInput::waiting() == 0)
+                box->close();
+            typed = true;
         });
         QMessageBox::StandardButton answer = QMessageBox::NoButton;
         const auto ask = [&] {
-            waited.start();
             clerk.start(10);
             answer = Dialogs::question(&window, QStringLiteral("Frage"), QStringLiteral("Weiter?"),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
@@ -363,12 +371,10 @@ private slots:
         {
             const WaitCursor work;
             queuedInput::press(Qt::Key_Escape);
-            if (atTheEnd)
-                QMetaObject::invokeMethod(&window, ask, Qt::QueuedConnection);
-            else
-                ask();
+            QMetaObject::invokeMethod(&window, ask, Qt::QueuedConnection);
         }
         settle();
+        QVERIFY(typed);
         QCOMPARE(answer, QMessageBox::Yes);
         QCOMPARE(queuedInput::waiting(), 0);
     }

@@ -10,23 +10,44 @@ namespace {
 
 // For no window in particular: the key goes to the window that has the focus when the program
 // takes it in, as a box that has just opened has.
+void sendOne(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text,
+    bool repeat = false)
+{
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        nullptr, type, key, modifiers, text, repeat);
+}
+
 void send(int key, Qt::KeyboardModifiers modifiers, const QString &text)
 {
-    for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease })
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            nullptr, type, key, modifiers, text);
+    sendOne(QEvent::KeyPress, key, modifiers, text);
+    sendOne(QEvent::KeyRelease, key, modifiers, text);
+}
+
+QString keyText(Qt::Key key)
+{
+    if (key == Qt::Key_Escape)
+        return QChar(0x1b);
+    if (key == Qt::Key_Return)
+        return QChar(u'\r');
+    return QString();
 }
 
 } // namespace
 
 void press(Qt::Key key)
 {
-    QString text;
-    if (key == Qt::Key_Escape)
-        text = QChar(0x1b);
-    else if (key == Qt::Key_Return)
-        text = QChar(u'\r');
-    send(key, Qt::NoModifier, text);
+    send(key, Qt::NoModifier, keyText(key));
+}
+
+void hold(Qt::Key key, int repeats)
+{
+    const QString text = keyText(key);
+    sendOne(QEvent::KeyPress, key, Qt::NoModifier, text);
+    for (int i = 0; i < repeats; ++i) {
+        sendOne(QEvent::KeyRelease, key, Qt::NoModifier, text, true);
+        sendOne(QEvent::KeyPress, key, Qt::NoModifier, text, true);
+    }
+    sendOne(QEvent::KeyRelease, key, Qt::NoModifier, text);
 }
 
 void type(const QString &text)

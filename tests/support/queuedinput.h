@@ -12,6 +12,9 @@ namespace queuedInput {
 
 // One key pressed and released: "Esc" is press(Qt::Key_Escape).
 void press(Qt::Key key);
+// One key held down until the keyboard has repeated it that many times, then let go: each
+// repeat comes as X sends it, a release and a press marked as repeats.
+void hold(Qt::Key key, int repeats);
 // Text typed key by key, as fast as a scanner types: letters, digits and blanks; "\n" is Return.
 void type(const QString &text);
 // A click with the left button in the middle of the widget.
