@@ -207,10 +207,6 @@ bool copyInto(int fd, QIODevice &source, QString *reason)
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // Copies source into the new file at fd, closes it, and removes it when it is not whole.
 bool fillNewFile(int fd, const QString &path, QIODevice &source, QString *reason)
 {
