@@ -508,6 +508,7 @@ Result WorkingCopy::make()
     Result result = heldForCopy(from, m_source);
     if (!result.done())
         return result;
+    tell(Moment::CopyingBackup);
     qint64 room = from.size();
     for (const char *suffix : kWrittenBeside)
         room += sizeOf(m_source + QLatin1String(suffix));

@@ -93,6 +93,7 @@ void setCopyObserver(std::function<void(const QString &copy)> observer);
 
 // Moments of a restore that the tests step in at.
 enum class Moment {
+    CopyingBackup, // the chosen backup is held for its copy, before its bytes are read
     LetGo, // its safety copy failed and it has let go of the live file, before it asks whether
            // that was the live file's damage
     ReplacingWhole, // the live file is too damaged to be written into: before anything of it is
