@@ -17,7 +17,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QtEndian>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +60,13 @@ QString shownPath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// The shop's file as SQLite opens it: the one a link at its name leads to. Its journal and log
+// lie beside it, and a rescue puts a file in its place, the link kept.
+QString followedLiveFile()
+{
+    return fileSqliteOpens(databasePath());
+}
+
 // rename() puts the file in the target's place in one step; QFile::rename would refuse an
 // existing target.
 bool renameOver(const QString &from, const QString &to)
@@ -84,6 +93,8 @@ Result removeLeftovers(const QString &file)
 // A working file of ours given up: it goes, and whatever SQLite left beside it, quietly.
 void discard(const QString &file)
 {
+    if (file.isEmpty())
+        return;
     QFile::remove(file);
     removeLeftovers(file);
 }
@@ -138,7 +149,7 @@ Result walWrittenBack(const QSqlDatabase &db, bool *wal)
     return Result::failed(
         QStringLiteral("Das Protokoll %1 konnte nicht in die Datenbank zurückgeschrieben "
                        "werden: ein anderes Programm liest sie noch.")
-            .arg(shownPath(databasePath() + QStringLiteral("-wal"))));
+            .arg(shownPath(followedLiveFile() + QStringLiteral("-wal"))));
 }
 
 // SQLite's own open file of the connection's database; none while it is closed.
@@ -193,19 +204,19 @@ private:
 
 // A copy of a file in WAL mode would open in WAL mode too and leave -wal and -shm files
 // beside it wherever it is read, even read-only: the file header makes it a rollback-journal
-// database.
-Result toRollbackJournal(const QString &file)
+// database. shown: the file the user knows it as.
+Result toRollbackJournal(const QString &file, const QString &shown)
 {
     QFile copy(file);
     if (copy.open(QIODevice::ReadWrite) && copy.seek(18) && copy.write("\x01\x01", 2) == 2
         && copy.flush() && ::fsync(copy.handle()) == 0)
         return {};
-    return Result::failed(notWrittenText(file, copy.errorString()));
+    return Result::failed(notWrittenText(shown, copy.errorString()));
 }
 
 // The copy carries the day it was made, so that the shop's data restored from it tell when
 // they were saved. Written before the check, which then reads it too.
-Result dateTheCopy(const QString &copy)
+Result dateTheCopy(const QString &copy, const QString &shown)
 {
     ScopedConnection connection(QStringLiteral("backup-date"), copy);
     QSqlError error;
@@ -213,7 +224,7 @@ Result dateTheCopy(const QString &copy)
         return {};
     return Result::failed(QStringLiteral("Das Datum der Sicherung konnte nicht in die Datei %1 "
                                          "geschrieben werden:\n%2")
-                              .arg(shownPath(copy), error.text()));
+                              .arg(shownPath(shown), error.text()));
 }
 
 // Whether a copy's fault is the live file's damage: asked of the live file under the
@@ -229,13 +240,13 @@ Result copyOrLiveFault(QSqlQuery &live, const Result &copyFault, const QString &
         QStringLiteral("Die Datenbank ist beschädigt:\n") + (shown.isEmpty() ? found : shown) };
 }
 
-// A copy of the live file beside its target dated and checked. One that cannot even take its
-// date (a damaged settings table takes none) or fails its check may be the live file's damage:
-// *suspect then holds the findings to name for it (empty: the live file's own), for the caller
-// to ask the live file.
-Result datedAndChecked(const QString &copy, std::optional<QString> *suspect)
+// A copy of the live file beside its target dated and checked; its reasons name the target.
+// One that cannot even take its date (a damaged settings table takes none) or fails its check
+// may be the live file's damage: *suspect then holds the findings to name for it (empty: the
+// live file's own), for the caller to ask the live file.
+Result datedAndChecked(const QString &copy, const QString &target, std::optional<QString> *suspect)
 {
-    Result result = dateTheCopy(copy);
+    Result result = dateTheCopy(copy, target);
     if (!result.done()) {
         suspect->emplace();
         return result;
@@ -249,16 +260,16 @@ Result datedAndChecked(const QString &copy, std::optional<QString> *suspect)
         return result;
     suspect->emplace(found);
     return Result::failed(
-        QStringLiteral("Die Kopie %1 ist fehlerhaft:\n%2").arg(shownPath(copy), found));
+        QStringLiteral("Die Kopie %1 ist fehlerhaft:\n%2").arg(shownPath(target), found));
 }
 
 // Copies the live database as its last commit left it into a file of our own beside the
-// target (*copy, empty when none was made) and checks the copy. While our read transaction
+// target (*copy, none when none was made) and checks the copy. While our read transaction
 // lasts no other program can commit into the file; one that already holds it, its changes half
 // written into it, keeps us from reading, and after the driver's usual busy wait nothing is
 // copied. A copy that fails its check is the live file's damage only when SQLite finds the live
 // file damaged too.
-Result copyCommitted(const QString &target, QString *copy)
+Result copyCommitted(const QString &target, WorkingFile *copy)
 {
     ScopedConnection reader(QStringLiteral("backup"));
     QSqlDatabase db = reader.db();
@@ -276,7 +287,7 @@ Result copyCommitted(const QString &target, QString *copy)
     }
     live.finish();
     // A commit into the log between its write-back and our transaction is not in the file.
-    if (wal && QFileInfo(databasePath() + QStringLiteral("-wal")).size() > 0) {
+    if (wal && QFileInfo(followedLiveFile() + QStringLiteral("-wal")).size() > 0) {
         db.rollback();
         return Result::failed(
             QStringLiteral("Ein anderes Programm schreibt gerade in die Datenbank."));
@@ -284,13 +295,13 @@ Result copyCommitted(const QString &target, QString *copy)
     SqliteFileReader source(databaseFile(sqliteHandle(db)));
     QString reason;
     *copy = saveNewCopy(source, target, &reason);
-    if (copy->isEmpty())
+    if (!copy->made())
         result = Result::failed(notWrittenText(target, reason));
     else if (wal)
-        result = toRollbackJournal(*copy);
+        result = toRollbackJournal(copy->path(), target);
     if (result.done()) {
         std::optional<QString> suspect;
-        result = datedAndChecked(*copy, &suspect);
+        result = datedAndChecked(copy->path(), target, &suspect);
         if (suspect)
             result = copyOrLiveFault(live, result, *suspect);
     }
@@ -316,25 +327,17 @@ Result placeCopy(const QString &copy, const QString &target)
     return syncFolderOf(target, &unsynced) ? Result() : Result::failed(unsynced);
 }
 
-// A failure of a copy beside target: the copy goes, and the reason names what the user chose,
-// not the file beside it that is only ours.
-Result withoutCopy(Result result, const QString &copy, const QString &target)
-{
-    if (!copy.isEmpty()) {
-        discard(copy);
-        result.reason.replace(shownPath(copy), shownPath(target));
-    }
-    return result;
-}
-
 // A backup is a sound copy of committed data, or it is not made: the copy is checked beside
 // the target before it replaces an older backup of that name, and the rename is on disk before
 // the live file takes the date.
 Result writeBackup(const QString &target)
 {
-    QString copy;
+    WorkingFile copy;
     const Result result = copyCommitted(target, &copy);
-    return result.done() ? placeCopy(copy, target) : withoutCopy(result, copy, target);
+    if (result.done())
+        return placeCopy(copy.path(), target);
+    discard(copy.path());
+    return result;
 }
 
 // The live file takes the date of the backup only once the backup stands: whatever ends the
@@ -361,35 +364,25 @@ QString storeBackupDate()
 class WorkingCopy
 {
 public:
+    // source: the backup as the user chose it, and as every reason names it.
     explicit WorkingCopy(const QString &source)
         : m_source(source)
     { }
-    ~WorkingCopy()
-    {
-        if (!m_path.isEmpty())
-            discard(m_path);
-    }
+    ~WorkingCopy() { discard(m_file.path()); }
     WorkingCopy(const WorkingCopy &) = delete;
     WorkingCopy &operator=(const WorkingCopy &) = delete;
 
-    QString path() const { return m_path; }
+    QString path() const { return m_file.path(); }
     Result make();
-    // The user chose the backup; the copy beside the live file is only ours.
-    Restore named(Restore restore) const
-    {
-        if (!m_path.isEmpty())
-            restore.failure.reason.replace(shownPath(m_path), shownPath(m_source));
-        return restore;
-    }
 
 private:
     Result copyBytes(QFile &from, qint64 room);
-    Result copyCompanion(const QString &suffix, qint64 room);
-    Result settled();
+    Result copyCompanion(const QString &companion, const QString &suffix, qint64 room);
+    Result settled(qint64 room);
     Result notCopied(const QString &reason, qint64 room) const;
 
     QString m_source;
-    QString m_path;
+    WorkingFile m_file;
 };
 
 // What SQLite would play into the backup when it opens it: a journal or a log beside it.
@@ -401,30 +394,64 @@ qint64 sizeOf(const QString &file)
     return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? qint64(info.st_size) : 0;
 }
 
-// A program that has the backup open may be writing into it: its journal is no leftover then,
-// nor the file a state SQLite would read. The copy is made under a reader's lock, which keeps
-// such a program from writing meanwhile, and only while no other program holds one at all.
-Result heldForCopy(QFile &backup, const QString &shown)
+const QString kBackupInUse = QStringLiteral("Die Sicherung %1 ist gerade in einem anderen "
+                                            "Programm geöffnet.\nBitte schließen Sie das andere "
+                                            "Programm und versuchen Sie es dann erneut.");
+
+// The chosen backup held still while it and what lies beside it are copied: a program that
+// has it open may be writing into it, and one that comes meanwhile would write into what is
+// being copied (one in WAL mode needs no more than a reader's lock to commit and to write its
+// log into the file). SQLite's lock bytes are taken as a writer's commit takes them, through a
+// descriptor opened for writing, through which nothing is written; only while no other program
+// holds one. A backup that cannot be opened for writing (a read-only stick) keeps writers out
+// with a reader's lock; a file system without locks keeps no one out, SQLite's neither.
+class HeldStill
 {
-    int error = 0;
-    bool inUse = SqliteLocks::heldElsewhere(backup.handle(), &error);
-    if (!inUse && error == 0 && SqliteLocks::takeShared(backup.handle(), &error))
-        return {};
-    if (inUse || error == EAGAIN || error == EACCES)
-        return Result::failed(QStringLiteral("Die Sicherung %1 ist gerade in einem anderen "
-                                             "Programm geöffnet.\nBitte schließen Sie das andere "
-                                             "Programm und versuchen Sie es dann erneut.")
-                                  .arg(shownPath(shown)));
-    // A file system without locks (a share) keeps no writer out, SQLite's neither.
-    if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP)
-        return {};
-    return Result::failed(QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
-                              .arg(shownPath(shown), systemReason(error)));
-}
+public:
+    HeldStill(const QString &file, QFile &backup, const QString &shown)
+    {
+        int error = 0;
+        m_fd = ::open(
+            QFile::encodeName(file).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        struct stat opened, read;
+        if (m_fd >= 0 && ::fstat(m_fd, &opened) == 0 && ::fstat(backup.handle(), &read) == 0
+            && opened.st_dev == read.st_dev && opened.st_ino == read.st_ino) {
+            if (!SqliteLocks::takeAll(m_fd, &error))
+                m_result = refused(error, shown);
+            return;
+        }
+        const bool inUse = SqliteLocks::heldElsewhere(backup.handle(), &error);
+        if (inUse || (error == 0 && !SqliteLocks::takeShared(backup.handle(), &error)))
+            m_result = refused(inUse ? EAGAIN : error, shown);
+    }
+    ~HeldStill()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // the lock with it; no connection of ours has the backup open
+    }
+    HeldStill(const HeldStill &) = delete;
+    HeldStill &operator=(const HeldStill &) = delete;
+
+    Result result() const { return m_result; }
+
+private:
+    static Result refused(int error, const QString &shown)
+    {
+        if (error == EAGAIN || error == EACCES)
+            return Result::failed(kBackupInUse.arg(shownPath(shown)));
+        if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP)
+            return {};
+        return Result::failed(QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
+                                  .arg(shownPath(shown), systemReason(error)));
+    }
+
+    int m_fd = -1;
+    Result m_result;
+};
 
 Result WorkingCopy::notCopied(const QString &reason, qint64 room) const
 {
-    const QFileInfo live(databasePath());
+    const QFileInfo live(followedLiveFile());
     return Result::failed(
         QStringLiteral("Die Sicherung %1 konnte nicht neben die Datenbank in den Ordner %2 "
                        "kopiert werden; die Kopie braucht dort %3:\n%4")
@@ -435,14 +462,13 @@ Result WorkingCopy::notCopied(const QString &reason, qint64 room) const
 Result WorkingCopy::copyBytes(QFile &from, qint64 room)
 {
     QString reason;
-    m_path = saveNewCopy(from, databasePath(), &reason);
-    return m_path.isEmpty() ? notCopied(reason, room) : Result();
+    m_file = saveNewCopy(from, followedLiveFile(), &reason);
+    return m_file.made() ? Result() : notCopied(reason, room);
 }
 
 // A journal or log beside the backup goes beside the copy under the name SQLite looks for.
-Result WorkingCopy::copyCompanion(const QString &suffix, qint64 room)
+Result WorkingCopy::copyCompanion(const QString &companion, const QString &suffix, qint64 room)
 {
-    const QString companion = m_source + suffix;
     struct stat info;
     if (::stat(QFile::encodeName(companion).constData(), &info) != 0 && errno == ENOENT)
         return {};
@@ -452,19 +478,29 @@ Result WorkingCopy::copyCompanion(const QString &suffix, qint64 room)
         return Result::failed(QStringLiteral("Die Datei %1 neben der Sicherung konnte nicht "
                                              "gelesen werden:\n%2")
                                   .arg(shownPath(companion), reason));
-    return saveCopyAt(from, m_path + suffix, &reason) ? Result() : notCopied(reason, room);
+    return saveCopyAt(from, path() + suffix, &reason) ? Result() : notCopied(reason, room);
+}
+
+// A write into a file of ours that the disk refused (a full disk): the room the copy needs is
+// the reason, as it is for its bytes.
+bool isWriteRefused(const QSqlError &error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == SQLITE_FULL || code == SQLITE_IOERR;
 }
 
 // The copy as SQLite reads the backup: the journal of a write cut off is played back, a log's
 // commits are written into the file, and the log goes, so that the copy is a rollback-journal
-// file as the shop's is. A file SQLite cannot read as a database at all is left for the check
-// to name.
-Result WorkingCopy::settled()
+// file as the shop's is. What SQLite leaves beside it because it does not count it (a journal
+// that is not hot: a persisted one's zeroed header, an empty one) goes with it. A file SQLite
+// cannot read as a database at all is left for the check to name.
+Result WorkingCopy::settled(qint64 room)
 {
     QSqlError error;
+    int system = 0;
     QString mode;
     {
-        ScopedConnection connection(QStringLiteral("restore-settle"), m_path);
+        ScopedConnection connection(QStringLiteral("restore-settle"), path());
         QSqlQuery query(connection.db());
         if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master;"))) {
             error = query.lastError();
@@ -475,24 +511,22 @@ Result WorkingCopy::settled()
             else
                 error = query.lastError();
         }
+        if (error.isValid())
+            system = sqlite3_system_errno(sqliteHandle(connection.db()));
     }
     if (error.isValid() && isDamageError(error))
         return {};
-    QString why;
-    if (error.isValid())
-        why = error.text();
-    else if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
-        why = QStringLiteral("journal_mode = %1").arg(mode);
-    for (const char *suffix : kWrittenBeside) {
-        if (why.isEmpty() && QFileInfo::exists(m_path + QLatin1String(suffix)))
-            why = QStringLiteral("Die Datei %1 bleibt daneben.")
-                      .arg(m_source + QLatin1String(suffix));
-    }
-    if (why.isEmpty())
-        return {};
-    return Result::failed(QStringLiteral("Die Sicherung %1 kann nicht so gelesen werden, wie "
-                                         "SQLite sie liest:\n%2")
-                              .arg(shownPath(m_source), why));
+    if (error.isValid() && isWriteRefused(error))
+        return notCopied(system != 0 ? systemReason(system) : error.text(), room);
+    if (error.isValid() || mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        return Result::failed(
+            QStringLiteral("Die Sicherung %1 kann nicht so gelesen werden, wie "
+                           "SQLite sie liest:\n%2")
+                .arg(shownPath(m_source),
+                    error.isValid() ? error.text()
+                                    : QStringLiteral("journal_mode = %1").arg(mode)));
+    removeLeftovers(path());
+    return {};
 }
 
 Result WorkingCopy::make()
@@ -500,25 +534,32 @@ Result WorkingCopy::make()
     QString reason = refusedAsLive(m_source);
     if (!reason.isEmpty())
         return Result::failed(reason);
+    // SQLite follows a link to its file, and finds the journal and the log beside that file.
+    const QString file = fileSqliteOpens(m_source);
     QFile from;
     // Named as what was chosen: the live file is not at fault.
-    if (!openUserFile(m_source, from, &reason))
+    if (!openUserFile(file, from, &reason))
         return Result::failed(QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
                                   .arg(shownPath(m_source), reason));
-    Result result = heldForCopy(from, m_source);
-    if (!result.done())
-        return result;
-    tell(Moment::CopyingBackup);
-    qint64 room = from.size();
-    for (const char *suffix : kWrittenBeside)
-        room += sizeOf(m_source + QLatin1String(suffix));
-    result = copyBytes(from, room);
-    for (const char *suffix : kWrittenBeside) {
-        if (result.done())
-            result = copyCompanion(QLatin1String(suffix), room);
+    qint64 room = 0;
+    Result result;
+    {
+        const HeldStill held(file, from, m_source);
+        result = held.result();
+        if (!result.done())
+            return result;
+        tell(Moment::CopyingBackup);
+        room = from.size();
+        for (const char *suffix : kWrittenBeside)
+            room += sizeOf(file + QLatin1String(suffix));
+        result = copyBytes(from, room);
+        for (const char *suffix : kWrittenBeside) {
+            if (result.done())
+                result = copyCompanion(file + QLatin1String(suffix), QLatin1String(suffix), room);
+        }
     }
-    from.close(); // its lock with it: the copy is whole
-    return result.done() ? settled() : result;
+    from.close();
+    return result.done() ? settled(room) : result;
 }
 
 // The backup's own master password, read from the working copy, asked of the user.
@@ -611,11 +652,14 @@ Result writeSafetyCopy(sqlite3 *live, const QString &target, std::optional<QStri
 {
     SqliteFileReader bytes(databaseFile(live));
     QString reason;
-    const QString copy = saveNewCopy(bytes, target, &reason);
-    if (copy.isEmpty())
+    const WorkingFile copy = saveNewCopy(bytes, target, &reason);
+    if (!copy.made())
         return Result::failed(notWrittenText(target, reason));
-    const Result result = datedAndChecked(copy, suspect);
-    return result.done() ? placeCopy(copy, target) : withoutCopy(result, copy, target);
+    const Result result = datedAndChecked(copy.path(), target, suspect);
+    if (result.done())
+        return placeCopy(copy.path(), target);
+    discard(copy.path());
+    return result;
 }
 
 // A safety copy that failed its check, asked of the live file once the restore has let go of
@@ -696,7 +740,7 @@ Restore writePages(const QString &copy, const QString &safetyCopy, bool *begun)
 // would be a broken shop. Empty when it is, else why not.
 QString playedBack()
 {
-    const QString journal = databasePath() + QStringLiteral("-journal");
+    const QString journal = followedLiveFile() + QStringLiteral("-journal");
     if (!QFileInfo::exists(journal))
         return QString();
     QSqlError error;
@@ -733,13 +777,39 @@ Restore writeInto(const QString &copy, const QString &safetyCopy)
     return restore;
 }
 
-// Another program's journal or log beside the live file: changes of its that are not yet in the
-// file, which no restore may delete. Empty when there is none.
+// Whether SQLite would play what lies at companion into its database when it opens it: a
+// journal that is hot (a first byte that is not zero: a persisted journal's zeroed header and
+// an empty journal are not), a log that holds a frame. One that cannot be read counts, as
+// SQLite counts it.
+bool wouldBePlayed(const QString &companion, bool log)
+{
+    QFile file(companion);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    if (!log) {
+        const QByteArray first = file.read(1);
+        return !first.isEmpty() && first.at(0) != 0;
+    }
+    // A log's header: its magic number, its version, then its page size; a frame is a header
+    // of 24 bytes and a page.
+    const QByteArray header = file.read(32);
+    if (header.size() < 32 || (qFromBigEndian<quint32>(header.constData()) & ~1u) != 0x377f0682u)
+        return false;
+    quint32 pageSize = qFromBigEndian<quint32>(header.constData() + 8);
+    if (pageSize == 1)
+        pageSize = 65536;
+    return file.size() >= 32 + 24 + qint64(pageSize);
+}
+
+// Changes of another program's beside the live file that are not yet in it, which no rescue
+// may delete: a journal or a log SQLite would play into it. Empty when there are none.
 QString othersChangesBeside(const QString &live)
 {
     for (const char *suffix : kWrittenBeside) {
         const QString companion = live + QLatin1String(suffix);
-        if (sizeOf(companion) > 0)
+        if (wouldBePlayed(companion, QLatin1String(suffix) == QLatin1String("-wal")))
             return QStringLiteral("Neben der Datenbank liegt %1: ein anderes Programm hat in sie "
                                   "geschrieben, und seine Änderungen stehen noch nicht in ihr. "
                                   "Solange das so ist, wird sie nicht ersetzt.")
@@ -749,7 +819,7 @@ QString othersChangesBeside(const QString &live)
 }
 
 // The replacement takes the old file's mode, owner and group: the shop's other users keep
-// their way in.
+// their way in. A rescue refused for them names the live file.
 Result keptAttributes(const QString &copy, const QString &live)
 {
     const QByteArray name = QFile::encodeName(copy);
@@ -758,10 +828,16 @@ Result keptAttributes(const QString &copy, const QString &live)
         && ::chown(name.constData(), info.st_uid, info.st_gid) == 0
         && ::chmod(name.constData(), info.st_mode & 07777) == 0)
         return {};
-    const QString why = systemReason(errno);
-    return Result::failed(QStringLiteral("Die Datei %1 kann nicht mit dem Besitzer, der Gruppe und "
-                                         "den Rechten der Datenbank angelegt werden:\n%2")
-                              .arg(shownPath(copy), why));
+    const int error = errno;
+    QString why = systemReason(error);
+    if (error == EPERM && ::geteuid() != 0)
+        why = QStringLiteral("Einer Datei einen anderen Besitzer geben darf nur ein Programm, das "
+                             "als Administrator (root) läuft.\n")
+            + why;
+    return Result::failed(QStringLiteral("Die Datenbank %1 wird nicht ersetzt: die neue Datei "
+                                         "kann nicht mit ihrem Besitzer, ihrer Gruppe und ihren "
+                                         "Rechten angelegt werden.\n%2")
+                              .arg(shownPath(live), why));
 }
 
 // Puts the checked copy in place of a live file too damaged for SQLite to write into; only the
@@ -770,9 +846,10 @@ Result keptAttributes(const QString &copy, const QString &live)
 // and one in WAL mode would go on committing into the old file, unnoticed. SQLite's locks on the
 // file tell (whatever its damaged header says), asked through the claim's descriptor, and taken
 // for us until the rename is done; a journal or log of another program beside it keeps it too.
+// A shop reached through a link is replaced at the file the link leads to, the link kept.
 Result replaceWhole(const QString &copy)
 {
-    const QString live = databasePath();
+    const QString live = followedLiveFile();
     tell(Moment::ReplacingWhole);
     const ShopClaim::SoleUse sole(live);
     if (!sole.held())
@@ -789,9 +866,10 @@ Result replaceWhole(const QString &copy)
     QString unclaimed;
     if (ShopClaim::claimAlso(copy, &unclaimed) != ShopClaim::Outcome::Claimed) {
         // The live name never leads to a file that a second copy could take.
-        result = Result::failed(
-            QStringLiteral("Die Datei %1 kann nicht für dieses Programm gesperrt werden:\n%2")
-                .arg(shownPath(copy), unclaimed));
+        result = Result::failed(QStringLiteral("Die Datenbank %1 wird nicht ersetzt: die neue "
+                                               "Datei kann nicht für dieses Programm gesperrt "
+                                               "werden:\n%2")
+                                    .arg(shownPath(live), unclaimed));
     } else {
         // From the first change to the old file's release: the old file or the new one, never a
         // mixture.
@@ -807,7 +885,7 @@ Result replaceWhole(const QString &copy)
             qDebug().noquote() << unsynced; // replaced all the same; only a power cut undoes it
     }
     // The new file is the shop's now, or its claim goes with it.
-    ShopClaim::follow(live);
+    ShopClaim::follow(databasePath());
     return result;
 }
 
@@ -905,13 +983,13 @@ Restore replace(const QString &source, const QString &safetyCopy,
     if (ready.done() && accepted)
         ready = backupPasswordAccepted(candidate.path(), accepted);
     if (!ready.done())
-        return candidate.named(Restore::notRestored(ready));
+        return Restore::notRestored(ready);
     Restore restore = writeInto(candidate.path(), safetyCopy);
     if (restore.outcome == Restore::Outcome::NotSaved && restore.failure.status == Status::Damaged)
         restore = rescued(candidate.path(), restore.failure, rescue);
     else
         restore = wholeWhereDamaged(candidate.path(), restore);
-    return candidate.named(restore);
+    return restore;
 }
 
 Result reset()

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
@@ -17,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <iterator>
 
 const char *const kTimestampFormat = "yyyy-MM-dd hh:mm:ss.zzz";
@@ -505,6 +507,16 @@ QString databasePath()
 void fixDatabasePath()
 {
     g_fixedPath = QDir::current().absoluteFilePath(QStringLiteral("db.sqlite"));
+}
+
+QString fileSqliteOpens(const QString &path)
+{
+    char *followed = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!followed)
+        return path;
+    const QString file = QFile::decodeName(followed);
+    std::free(followed);
+    return file;
 }
 
 // The journal mode is stored in the file, and a database tool may have switched it to WAL:

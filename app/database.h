@@ -72,6 +72,10 @@ bool ensureSchema(QWidget *parent = nullptr);
 QString databasePath();
 void fixDatabasePath();
 
+// The file SQLite opens at path: the one a chain of links there leads to, beside which it keeps
+// that file's journal and log. path itself where nothing is there.
+QString fileSqliteOpens(const QString &path);
+
 // Whether the default connection is inside a transaction (begun and not yet ended, however it
 // was begun): it then holds locks that may keep other programs out.
 bool defaultConnectionInTransaction();

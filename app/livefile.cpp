@@ -26,24 +26,34 @@ bool statOf(const QString &path, struct stat *info)
     return ::stat(QFile::encodeName(path).constData(), info) == 0;
 }
 
+// The shop's name and, where it is a link, the file it leads to: SQLite keeps the journal and
+// the log beside that one.
+QStringList liveNames()
+{
+    const QString named = databasePath();
+    const QString followed = fileSqliteOpens(named);
+    return followed == named ? QStringList { named } : QStringList { named, followed };
+}
+
 // The live file or a companion that exists now, by identity.
 LiveFile liveFileByIdentity(const struct stat &file)
 {
-    const QString live = databasePath();
-    struct stat other;
-    if (statOf(live, &other) && sameFile(file, other))
-        return LiveFile::Itself;
-    for (const char *suffix : kCompanions) {
-        if (statOf(live + QLatin1String(suffix), &other) && sameFile(file, other))
-            return LiveFile::Companion;
+    for (const QString &live : liveNames()) {
+        struct stat other;
+        if (statOf(live, &other) && sameFile(file, other))
+            return LiveFile::Itself;
+        for (const char *suffix : kCompanions) {
+            if (statOf(live + QLatin1String(suffix), &other) && sameFile(file, other))
+                return LiveFile::Companion;
+        }
     }
     return LiveFile::No;
 }
 
 // A name in the live file's folder that SQLite takes for the file or a companion.
-LiveFile liveFileByName(const QString &path)
+LiveFile liveFileByName(const QString &path, const QString &livePath)
 {
-    const QFileInfo live(databasePath());
+    const QFileInfo live(livePath);
     const QFileInfo info(path);
     struct stat folder, liveFolder;
     if (!statOf(info.absolutePath(), &folder) || !statOf(live.absolutePath(), &liveFolder)
@@ -83,9 +93,11 @@ LiveFile liveFileByIdentityOrName(const QString &path)
             return found;
     }
     for (const QString &name : namesThrough(path)) {
-        const LiveFile found = liveFileByName(name);
-        if (found != LiveFile::No)
-            return found;
+        for (const QString &live : liveNames()) {
+            const LiveFile found = liveFileByName(name, live);
+            if (found != LiveFile::No)
+                return found;
+        }
     }
     return LiveFile::No;
 }

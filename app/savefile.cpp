@@ -1,6 +1,7 @@
 #include "app/savefile.h"
 
 #include "app/livefile.h"
+#include "app/shopclaim.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -127,22 +131,66 @@ QString systemReason(int error)
 
 namespace {
 
-// Eight letters and digits: a name nobody can have taken in advance.
+// The byte a working file's maker locks for as long as the file is in use: apart from SQLite's
+// lock bytes (from 1 GiB on) and from the shop's claim, so that it meets neither, even once the
+// file is renamed onto the shop's name.
+constexpr off_t kWorkingByte = 0x7ffe0000;
+
+struct flock workingLock(short type)
+{
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kWorkingByte;
+    lock.l_len = 1;
+    return lock;
+}
+
+struct Identity
+{
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+Identity identityOf(const struct stat &info)
+{
+    return { info.st_dev, info.st_ino };
+}
+
+// This process's own working files. The clean-up never opens them: closing its descriptor
+// would drop the locks a connection of ours holds on one.
+std::vector<Identity> g_own;
+
+bool isOwn(const Identity &identity)
+{
+    return std::find(g_own.begin(), g_own.end(), identity) != g_own.end();
+}
+
+// Twelve letters and digits: a name nobody can have taken in advance.
 QString randomPart()
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QString part;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 12; ++i)
         part += QLatin1Char(letters[QRandomGenerator::system()->bounded(36)]);
     return part;
 }
 
-// The name pattern of the working copies beside near: near, a dot, eight letters and digits,
-// ".tmp".
+// The mark of a working file: the name it was made for, ".velarix-", twelve letters and digits,
+// ".tmp"; what SQLite keeps beside one adds its own suffix.
 QString workingName(const QString &near, const QString &part)
 {
-    return near + QLatin1Char('.') + part + QStringLiteral(".tmp");
+    return near + QStringLiteral(".velarix-") + part + QStringLiteral(".tmp");
 }
+
+const QRegularExpression kWorkingName(QStringLiteral("^.+\\.velarix-[a-z0-9]{12}\\.tmp$"));
+const QRegularExpression kWorkingCompanion(
+    QStringLiteral("^(.+\\.velarix-[a-z0-9]{12}\\.tmp)(-journal|-wal|-shm)$"));
 
 // O_EXCL: the name was free, so the file is ours; it refuses a link at the name, even one
 // that points nowhere.
@@ -152,14 +200,34 @@ int createAt(const QString &path)
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
+// Locks a new working file, and makes sure its name still leads to it: another copy's clean-up
+// may have taken the file between its creation and the lock. Where the file system keeps no
+// locks, no clean-up takes it either.
+bool heldAsOurs(int fd, const QString &path)
+{
+    struct flock lock = workingLock(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && errno != ENOLCK && errno != EINVAL
+        && errno != EOPNOTSUPP)
+        return false;
+    struct stat opened, named;
+    return ::fstat(fd, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
+        && identityOf(opened) == identityOf(named);
+}
+
 int createOwnFile(const QString &near, QString *path)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *path = workingName(near, randomPart());
         const int fd = createAt(*path);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0 && errno != EEXIST)
             return fd;
+        if (fd < 0)
+            continue;
+        if (heldAsOurs(fd, *path))
+            return fd;
+        ::close(fd); // taken by a clean-up: another name
     }
+    errno = EEXIST;
     return -1;
 }
 
@@ -207,37 +275,105 @@ bool copyInto(int fd, QIODevice &source, QString *reason)
     return true;
 }
 
-// Copies source into the new file at fd, closes it, and removes it when it is not whole.
-bool fillNewFile(int fd, const QString &path, QIODevice &source, QString *reason)
+// Removes a working file that no copy of the program holds any more, under a lock of its own,
+// so that no maker takes it meanwhile. False, and the file stays, when it is held, not a
+// regular file, or not to be asked.
+bool removedIfLeft(const QString &path)
 {
-    bool copied = copyInto(fd, source, reason);
-    if (::close(fd) != 0 && copied) {
-        *reason = systemReason(errno);
-        copied = false;
-    }
-    if (!copied)
-        ::unlink(QFile::encodeName(path).constData());
-    return copied;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat named, opened;
+    if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode)
+        || isOwn(identityOf(named)))
+        return false;
+    const int fd
+        = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock = workingLock(F_RDLCK);
+    const bool left = ::fstat(fd, &opened) == 0 && identityOf(opened) == identityOf(named)
+        && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 && ::unlink(name.constData()) == 0;
+    ::close(fd); // a file no connection of ours has open
+    return left;
+}
+
+// A companion of SQLite's beside a working file: a regular file, never a link.
+void removeRegular(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode))
+        ::unlink(name.constData());
 }
 
 } // namespace
 
-QString saveNewCopy(QIODevice &source, const QString &near, QString *reason)
+WorkingFile::WorkingFile(const QString &path, int fd)
+    : m_path(path)
+    , m_fd(fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) == 0)
+        g_own.push_back(identityOf(info));
+}
+
+WorkingFile::~WorkingFile()
+{
+    close();
+}
+
+WorkingFile::WorkingFile(WorkingFile &&other) noexcept
+    : m_path(std::exchange(other.m_path, QString()))
+    , m_fd(std::exchange(other.m_fd, -1))
+{ }
+
+WorkingFile &WorkingFile::operator=(WorkingFile &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_path = std::exchange(other.m_path, QString());
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+void WorkingFile::close()
+{
+    if (m_fd < 0)
+        return;
+    struct stat info;
+    if (::fstat(m_fd, &info) == 0) {
+        const auto own = std::find(g_own.begin(), g_own.end(), identityOf(info));
+        if (own != g_own.end())
+            g_own.erase(own);
+    }
+    struct flock lock = workingLock(F_UNLCK);
+    ::fcntl(m_fd, F_OFD_SETLK, &lock);
+    // Renamed onto the shop's name, it may be the file a connection holds now.
+    ShopClaim::closeWhenUnused(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+WorkingFile saveNewCopy(QIODevice &source, const QString &near, QString *reason)
 {
     QString why, path;
     if (!source.isReadable()) {
         why = source.errorString();
     } else {
-        removeWorkingLeftovers(near);
+        removeWorkingLeftovers(QFileInfo(near).absolutePath());
         const int fd = createOwnFile(near, &path);
-        if (fd < 0)
+        if (fd < 0) {
             why = systemReason(errno);
-        else if (fillNewFile(fd, path, source, &why))
-            return path;
+        } else {
+            WorkingFile file(path, fd);
+            if (copyInto(fd, source, &why))
+                return file;
+            ::unlink(QFile::encodeName(path).constData());
+        }
     }
     if (reason)
         *reason = why;
-    return QString();
+    return WorkingFile();
 }
 
 bool saveCopyAt(QIODevice &source, const QString &path, QString *reason)
@@ -247,29 +383,45 @@ bool saveCopyAt(QIODevice &source, const QString &path, QString *reason)
         why = source.errorString();
     } else {
         const int fd = createAt(path);
-        if (fd < 0)
+        if (fd < 0) {
             why = systemReason(errno);
-        else if (fillNewFile(fd, path, source, &why))
-            return true;
+        } else {
+            bool copied = copyInto(fd, source, &why);
+            if (::close(fd) != 0 && copied) {
+                why = systemReason(errno);
+                copied = false;
+            }
+            if (copied)
+                return true;
+            ::unlink(QFile::encodeName(path).constData());
+        }
     }
     if (reason)
         *reason = why;
     return false;
 }
 
-void removeWorkingLeftovers(const QString &near)
+void removeWorkingLeftovers(const QString &folder)
 {
-    const QFileInfo target(near);
-    const QRegularExpression ours(QStringLiteral("^%1\\.[a-z0-9]{8}\\.tmp(-journal|-wal|-shm)?$")
-                                      .arg(QRegularExpression::escape(target.fileName())));
-    const QDir folder = target.absoluteDir();
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!ours.match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    // Each working file that is left with what SQLite kept beside it; what a file that has gone
+    // left beside it after.
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        if (kWorkingName.match(name).hasMatch() && removedIfLeft(path)) {
+            for (const char *suffix : kCompanions)
+                removeRegular(path + QLatin1String(suffix));
+        }
+    }
+    for (const QString &name : names) {
+        const QRegularExpressionMatch companion = kWorkingCompanion.match(name);
         struct stat info;
-        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
-            ::unlink(path.constData());
+        if (companion.hasMatch()
+            && ::lstat(QFile::encodeName(dir.filePath(companion.captured(1))).constData(), &info)
+                != 0
+            && errno == ENOENT)
+            removeRegular(dir.filePath(name));
     }
 }
 

@@ -344,6 +344,20 @@ bool claimed(const QString &databaseFile)
     return held;
 }
 
+void closeWhenUnused(int fd)
+{
+    Held held;
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return;
+    }
+    held.fd = fd;
+    held.identity = identityOf(info);
+    g_state.unused.push_back(held);
+    closeUnused();
+}
+
 SoleUse::SoleUse(const QString &databaseFile)
 {
     struct stat info;

@@ -46,6 +46,10 @@ bool claimed(const QString &databaseFile);
 // Lets go of the shop: when the window is gone, and for a test that played the running copy.
 void release();
 
+// Closes fd once no other descriptor of this process has its file open: closing any descriptor
+// of a file drops the locks SQLite holds on it through a connection of this process.
+void closeWhenUnused(int fd);
+
 // SQLite's locks on the shop's file, all of them, for this process alone, taken through the
 // claim's descriptor (none of the live file is opened and closed for them): while it lives no
 // other program reads the file, writes into it or holds it in WAL mode, and none did when it

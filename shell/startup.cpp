@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTranslator>
 
 void installQtTranslation(QApplication &app, QTranslator &translator)
@@ -76,8 +77,13 @@ bool claimShopAtStart()
         outcome = ShopClaim::claim(databasePath(), &reason);
     }
     if (outcome == ShopClaim::Outcome::Claimed) {
-        // What a restore killed on the way left beside the shop: only this copy works there now.
-        removeWorkingLeftovers(databasePath());
+        // What working files a kill left beside the shop: beside its name, and beside the file a
+        // link there leads to.
+        const QString named = QFileInfo(databasePath()).absolutePath();
+        const QString followed = QFileInfo(fileSqliteOpens(databasePath())).absolutePath();
+        removeWorkingLeftovers(named);
+        if (followed != named)
+            removeWorkingLeftovers(followed);
         return true;
     }
     refuseUnclaimed(outcome, reason);

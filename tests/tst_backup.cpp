@@ -1448,9 +1448,14 @@ private slots:
         s.key("6");
         QStringList files = filesIn(s.dir.path());
         if (other == "left") {
-            // A program killed in WAL mode while the clerk answered, its log's index since gone.
-            files = sorted(files << "db.sqlite" + companion);
-            besideBytes = QByteArray(4096, 'w');
+            // A program killed in WAL mode while the clerk answered, its log's index since gone:
+            // a log with frames, which SQLite would write into the file.
+            const QString killed = s.dir.path("anderes.sqlite");
+            QVERIFY(killedWhileWriting(killed, true));
+            besideBytes = bytes(killed + companion);
+            QVERIFY(QFile::remove(killed) && QFile::remove(killed + companion)
+                && QFile::remove(killed + "-shm"));
+            files = sorted(filesIn(s.dir.path()) << "db.sqlite" + companion);
             ShopFile::setMomentObserver([&](ShopFile::Moment moment) {
                 if (moment == ShopFile::Moment::ReplacingWhole)
                     makeFile(live + companion, besideBytes);
@@ -1958,55 +1963,95 @@ private slots:
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde WHERE Ort = 'HALB'"), QVariant(0));
     }
 
-    // What a kill left of a restore's or a backup's working copies, with whatever SQLite kept
-    // beside them, goes: beside the shop at the next start, once the shop is this copy's;
-    // beside a backup's name at the next backup or restore to that name. Files of such names
-    // that the program does not make stay.
+    // What a kill left of a backup's or a safety copy's working file, with whatever SQLite kept
+    // beside it, goes: beside the shop at the next start, in any folder at the next backup or
+    // restore there, whatever name it was made for. Files of like names that the program did
+    // not make stay, and so does a link under the program's own mark.
     void workingFilesOfAKillGo_data()
     {
-        QTest::addColumn<QString>("next");
-        QTest::newRow("beside the shop, at the next start") << "start";
-        QTest::newRow("beside the backup's name, at the next backup") << "backup";
-        QTest::newRow("beside the backup's name, at the next restore") << "restore";
+        QTest::addColumn<QString>("killed"); // "backup" or "safety copy"
+        QTest::addColumn<QString>("next"); // "start", "backup" or "restore"
+        QTest::newRow("a backup's copy beside the shop, at the next start") << "backup"
+                                                                            << "start";
+        QTest::newRow("a backup's copy, at the next backup there") << "backup"
+                                                                   << "backup";
+        QTest::newRow("a backup's copy, at the next restore there") << "backup"
+                                                                    << "restore";
+        QTest::newRow("a safety copy, at the next backup there") << "safety copy"
+                                                                 << "backup";
+        QTest::newRow("a safety copy, at the next restore there") << "safety copy"
+                                                                  << "restore";
     }
     void workingFilesOfAKillGo()
     {
+        QFETCH(QString, killed);
         QFETCH(QString, next);
         Shell s;
         QVERIFY(s.start());
         const ShopFixture shop;
         TestWorkdir::setSetting("MasterPasswort", "Chef");
-        QTemporaryDir usb;
-        const QString near
-            = next == "start" ? s.dir.path("db.sqlite") : usb.filePath("vorher.sqlite");
-        const QStringList left = { near + ".k3x9qz0a.tmp", near + ".k3x9qz0a.tmp-journal",
-            near + ".7wq2m1cd.tmp", near + ".7wq2m1cd.tmp-wal", near + ".7wq2m1cd.tmp-shm" };
-        const QStringList kept = { near + ".K3X9QZ0A.tmp", near + ".k3x9qz0.tmp",
-            near + ".k3x9qz0a.tmp.alt", near + ".restore", usb.filePath("anderes.k3x9qz0a.tmp") };
-        for (const QString &file : left + kept)
-            makeFile(file, QByteArray(4096, 'x'));
-        const QString link = near + ".zzzzzzzz.tmp";
-        QVERIFY(QFile::link(kept.first(), link));
+        const QString backup = s.dir.path("alt.sqlite");
+        s.key("6");
+        Dialogs::setNextAnswer(backup);
+        clickOn(s, "pushButtonSichern");
+        QTemporaryDir usb, aside;
+        const QString folder = next == "start" ? s.dir.path() : usb.path();
+        const QString target = QDir(folder).filePath("montag.sqlite");
 
+        // The kill: the working file, written and dated, stays under its name with the journal
+        // SQLite kept beside it, and nobody holds it any more.
+        QString left;
+        bool linked = false;
+        {
+            const CopyObserver observer([&](const QString &copy) {
+                if (copy.startsWith(target + ".") && left.isEmpty()) {
+                    left = copy;
+                    linked = ::link(QFile::encodeName(copy), QFile::encodeName(aside.filePath("k")))
+                        == 0;
+                }
+            });
+            s.key("6");
+            if (killed == "backup") {
+                Dialogs::setNextAnswer(target);
+                clickOn(s, "pushButtonSichern");
+            } else {
+                restore(s, target, "Chef", backup);
+            }
+        }
+        QVERIFY(linked);
+        QVERIFY(!QFile::exists(left));
+        QVERIFY(::link(QFile::encodeName(aside.filePath("k")), QFile::encodeName(left)) == 0);
+        makeFile(left + "-journal", QByteArray(512, 'j'));
+        const QString mark = left.mid(target.size());
+        const QStringList kept = { makeFile(target + ".20240315.tmp", "x"),
+            makeFile(QDir(folder).filePath("montag.sqlite.kopie001.tmp"), "x"),
+            makeFile(QDir(folder).filePath("velarix.tmp"), "x"),
+            makeFile(target + mark + ".alt", "x") };
+        const QString link = QDir(folder).filePath("anderes.sqlite") + mark;
+        QVERIFY(QFile::link(kept.first(), link));
+        const QStringList before = filesIn(folder);
+
+        Dialogs::takeRecords();
         if (next == "start") {
             QVERIFY(claimShopAtStart());
             ShopClaim::release();
         } else {
             s.key("6");
             if (next == "backup") {
-                Dialogs::setNextAnswer(near);
+                Dialogs::setNextAnswer(QDir(folder).filePath("dienstag.sqlite"));
                 clickOn(s, "pushButtonSichern");
             } else {
-                Dialogs::setNextAnswer(s.dir.path("alt.sqlite"));
-                clickOn(s, "pushButtonSichern");
-                s.key("6");
-                restore(s, near, "Chef", s.dir.path("alt.sqlite"));
+                restore(s, QDir(folder).filePath("dienstag.sqlite"), "Chef", backup);
             }
             QCOMPARE(dialogLog().last(),
                 QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
         }
-        for (const QString &file : left)
-            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        QStringList expected = before;
+        expected.removeAll(QFileInfo(left).fileName());
+        expected.removeAll(QFileInfo(left).fileName() + "-journal");
+        if (next != "start")
+            expected << "dienstag.sqlite";
+        QCOMPARE(filesIn(folder), sorted(expected));
         for (const QString &file : kept + QStringList(link))
             QVERIFY2(QFileInfo(file).exists(), qPrintable(file));
     }

@@ -505,10 +505,11 @@ QString restart(const QString &folder)
     return failure;
 }
 
-// The working copies of a restore beside the shop, and what SQLite kept beside them.
+// The working files of a restore, a safety copy or a backup in the shop's folder, and what
+// SQLite kept beside them.
 QStringList workingFiles(const QString &folder)
 {
-    return QDir(folder).entryList({ QStringLiteral("db.sqlite.*.tmp*") }, QDir::Files);
+    return QDir(folder).entryList({ QStringLiteral("*.tmp*") }, QDir::Files);
 }
 
 // The printed files that match, each with its text, whitespace collapsed. A conclusion leaves
@@ -1209,7 +1210,7 @@ private slots:
         for (const qint64 delay :
             spreadKills(qMax<qint64>(totals.at(totals.size() / 2), 1000) * 1.1))
             kills << Turn { 0, delay, 0 };
-        int during = 0, savedOnly = 0;
+        int during = 0, savedOnly = 0, leftWorking = 0;
         takeTurns(children, checkers, kills,
             [&](const Turn &kill, const Run &run, const Checked &checked) {
                 const QString where
@@ -1223,14 +1224,21 @@ private slots:
                     qPrintable(where + "the backup holds " + backupDate));
                 QVERIFY2(liveDate != today || !backupDate.isEmpty(),
                     qPrintable(where + "today's date, and no backup"));
+                QVERIFY2(checked.workingAfter.isEmpty(),
+                    qPrintable(where + "working files stay: " + checked.workingAfter.join(", ")));
+                leftWorking += !checked.workingBefore.isEmpty();
                 during += !run.done;
                 savedOnly += liveDate != today && !backupDate.isEmpty();
             });
         if (QTest::currentTestFailed())
             return;
-        qInfo("backup: %d kills, %d before its end, %d between the backup and the live file's date",
-            kSpreadKills, during, savedOnly);
+        qInfo("backup: %d kills, %d before its end, %d between the backup and the live file's "
+              "date; working files left %d",
+            kSpreadKills, during, savedOnly, leftWorking);
         QVERIFY2(during >= kFloor, qPrintable(QString::number(during)));
+        // The copy stands from its first byte to its rename: kills left it, and the next start
+        // removed it.
+        QVERIFY2(leftWorking > 0, "no kill left the backup's working copy");
     }
 };
 
