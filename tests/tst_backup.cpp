@@ -1751,23 +1751,44 @@ private slots:
     // A restore that cannot write its copy of the backup (a full disk, here the file-size
     // limit) replaces nothing and says why, in the shop's words and the system's: what could
     // not be written where, and the room it needs there. The shop's own file is not at fault.
+    // So when the copy's bytes fit and the commits of a log beside the backup, written into
+    // the copy, do not.
+    void restoreThatCannotWriteSaysWhy_data()
+    {
+        QTest::addColumn<bool>("log"); // the backup's own bytes fit, its log's commits not
+        QTest::newRow("the backup's bytes") << false;
+        QTest::newRow("the commits of its log") << true;
+    }
     void restoreThatCannotWriteSaysWhy()
     {
+        QFETCH(bool, log);
         Shell s;
         QVERIFY(s.start());
         const QString backup = backedUpShop(s, "Chef", 20000);
         TestWorkdir::exec("INSERT INTO Vertrag (Kunde, Laufzeit) VALUES (1, 90)");
+        if (log) {
+            SqliteTool other(backup);
+            QVERIFY(other.run(".output /dev/null\nPRAGMA journal_mode = WAL;\nPRAGMA "
+                              "wal_autocheckpoint = 0;\n.output stdout\nWITH RECURSIVE n(i) AS "
+                              "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT "
+                              "INTO Kunde (Name, Vorname) SELECT 'Spät ' || i, printf('%.500c', "
+                              "'x') FROM n;"));
+            other.kill();
+        }
+        const qint64 room = QFileInfo(backup).size() + QFileInfo(backup + "-wal").size();
         const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
         s.key("6");
         // The backup before the restore is written before the limit; the restore's copy of
-        // the larger backup is cut by it.
+        // the larger backup is cut by it, or, with the log, the copy's growth by its commits.
         std::optional<FileSizeLimit> limit;
-        Dialogs::setRecordHook([&](const Dialogs::Record &record) {
-            if (record.kind == Dialogs::Kind::OpenFile)
-                limit.emplace(QFileInfo(backup).size() / 2);
+        ShopFile::setMomentObserver([&](ShopFile::Moment moment) {
+            if (moment == ShopFile::Moment::CopyingBackup)
+                limit.emplace(log
+                        ? qMax(QFileInfo(backup).size(), QFileInfo(backup + "-wal").size()) + 4096
+                        : QFileInfo(backup).size() / 2);
         });
         restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
-        Dialogs::setRecordHook({});
+        ShopFile::setMomentObserver(nullptr);
         limit.reset();
 
         const QString last = dialogLog().last();
@@ -1775,8 +1796,7 @@ private slots:
             "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Sicherung " + backup
                 + " konnte nicht neben die Datenbank in den Ordner " + s.dir.path()
                 + " kopiert werden; die Kopie braucht dort "
-                + QLocale().formattedDataSize(
-                    QFileInfo(backup).size(), 1, QLocale::DataSizeSIFormat)
+                + QLocale().formattedDataSize(room, 1, QLocale::DataSizeSIFormat)
                 + ":\nAuf dem Datenträger ist nicht genug Platz frei.\n"
                 + QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(s.page(), QString("swBackup"));
