@@ -1322,6 +1322,38 @@ private slots:
         QCOMPARE(filesIn(s.dir.path()), sorted(files));
     }
 
+    // A backup on a read-only medium (a stick with its write protection on) cannot be held
+    // for writing while it is copied: a reader's lock keeps writers out, and it is restored.
+    void restoreFromAReadOnlyMedium()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef");
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        QTemporaryDir stick, readOnly;
+        QVERIFY(QFile::copy(backup, stick.filePath("montag.sqlite")));
+        // In a mount namespace of the test's own, gone with it.
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(QFile::encodeName(stick.path()), QFile::encodeName(readOnly.path()), nullptr,
+                   MS_BIND, nullptr)
+                != 0
+            || ::mount(nullptr, QFile::encodeName(readOnly.path()), nullptr,
+                   MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
+                != 0)
+            QSKIP(qPrintable("no read-only mount here: " + QString(strerror(errno))));
+        const QString chosen = readOnly.filePath("montag.sqlite");
+        s.key("6");
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", chosen);
+        QVERIFY(::umount(QFile::encodeName(readOnly.path())) == 0);
+
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QCOMPARE(s.page(), QString("swMenu"));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde WHERE Name = 'Neu'"), QVariant(0));
+        QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
+    }
+
     // A program in the middle of its write keeps the database: the restore would remove its
     // journal and put another file in its place, and its commit would be lost. So does one that
     // merely holds the file open in WAL mode: its next commit would go into the old file. The
