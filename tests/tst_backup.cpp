@@ -8,11 +8,13 @@
 #include "admin/backup.h"
 #include "admin/shopfile.h"
 #include "app/database.h"
+#include "app/savefile.h"
 #include "app/shopclaim.h"
 #include "app/sql.h"
 #include "shell/startup.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -38,11 +41,13 @@
 #include <utility>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -2106,6 +2111,77 @@ private slots:
         QCOMPARE(filesIn(folder), sorted(expected));
         for (const QString &file : kept + QStringList(link))
             QVERIFY2(QFileInfo(file).exists(), qPrintable(file));
+    }
+
+    // A working file that another copy of the program still writes (another shop's backup into
+    // the same folder) is no leftover: a backup there leaves it; once that copy is gone without
+    // its clean-up, the next backup there removes it.
+    void workingFileOfAnotherCopyStays()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        const ShopFixture shop;
+        QTemporaryDir usb;
+        const QString near = usb.filePath("montag.sqlite");
+        int toParent[2], toChild[2];
+        QVERIFY(::pipe2(toParent, O_CLOEXEC) == 0 && ::pipe2(toChild, O_CLOEXEC) == 0);
+        const pid_t other = ::fork();
+        if (other == 0) {
+            // The other copy: its working file made and held until it is told to end, or its
+            // parent is gone.
+            ::close(toParent[0]);
+            ::close(toChild[1]);
+            QByteArray content(1 << 16, 'o');
+            QBuffer source(&content);
+            source.open(QIODevice::ReadOnly);
+            const WorkingFile file = saveNewCopy(source, near);
+            const QByteArray path = QFile::encodeName(file.path()) + '\n';
+            char go = 0;
+            const bool told = ::write(toParent[1], path.constData(), size_t(path.size()))
+                == ssize_t(path.size());
+            if (told)
+                (void)::read(toChild[0], &go, 1);
+            ::_exit(told ? 0 : 1);
+        }
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        // Whatever the test comes to, the other copy ends with it: its pipe closes.
+        struct Ending
+        {
+            int pipes[2];
+            pid_t child;
+            ~Ending()
+            {
+                for (const int fd : pipes)
+                    ::close(fd);
+                if (child > 0)
+                    ::waitpid(child, nullptr, 0);
+            }
+        } const ending { { toChild[1], toParent[0] }, other };
+        QVERIFY(other > 0);
+        char read[4096];
+        const ssize_t size = ::read(toParent[0], read, sizeof read);
+        QVERIFY(size > 1);
+        const QString written = QFile::decodeName(QByteArray(read, int(size) - 1));
+        QVERIFY(QFile::exists(written));
+
+        const auto backupTo = [&s, &usb](const QString &name) {
+            s.key("6");
+            Dialogs::takeRecords();
+            Dialogs::setNextAnswer(usb.filePath(name));
+            clickOn(s, "pushButtonSichern");
+            return dialogLog().last()
+                == QString("Information|Erfolg|Daten wurden erfolgreich gesichert.");
+        };
+        QVERIFY(backupTo("dienstag.sqlite"));
+        QVERIFY(QFile::exists(written));
+        // Ended as a kill ends it: its working file left behind.
+        QVERIFY(::kill(other, SIGKILL) == 0);
+        int status = 0;
+        QVERIFY(::waitpid(other, &status, 0) == other && WIFSIGNALED(status));
+        QVERIFY(QFile::exists(written));
+        QVERIFY(backupTo("mittwoch.sqlite"));
+        QVERIFY(!QFile::exists(written));
     }
 
     // A backup must hold every column the program reads; what the schema upgrade adds may be
