@@ -1525,6 +1525,143 @@ private slots:
             QVERIFY(tool.run(other == "write" ? QString("COMMIT;") : inserts));
     }
 
+    // Before a damaged shop is replaced whole, what lies beside its file is judged as SQLite
+    // judges it: a journal SQLite would not play back (the one a program in PERSIST mode keeps)
+    // is no change of another program's, while the journal of a write cut off and a log of
+    // commits are, and keep the shop. A shop reached through a link is rescued at the file the
+    // link leads to, beside which SQLite keeps its journal: the link stays the shop's name.
+    void rescueJudgesWhatLiesBesideAsSqliteDoes_data()
+    {
+        QTest::addColumn<bool>("linked"); // "db.sqlite" a link to daten/laden.sqlite
+        QTest::addColumn<QString>("beside"); // "persisted", "cut off", "log" or nothing
+        QTest::addColumn<bool>("rescued");
+        QTest::newRow("a persisted journal beside it") << false << "persisted" << true;
+        // Come while nobody held it, after SQLite last looked at the file.
+        QTest::newRow("the journal of a write cut off beside it") << false << "cut off" << false;
+        QTest::newRow("a log of commits beside it") << false << "log" << false;
+        QTest::newRow("reached through a link") << true << "" << true;
+        QTest::newRow("reached through a link, the journal of a write cut off beside its file")
+            << true << "cut off" << false;
+    }
+    void rescueJudgesWhatLiesBesideAsSqliteDoes()
+    {
+        QFETCH(bool, linked);
+        QFETCH(QString, beside);
+        QFETCH(bool, rescued);
+        Shell s;
+        const QString live = s.dir.path("db.sqlite");
+        QString shop = live; // the file SQLite opens
+        if (linked) {
+            // The shop on another disk, as the program finds it when it starts.
+            QSqlDatabase::database().close();
+            shop = s.dir.path("daten/laden.sqlite");
+            QVERIFY(QDir(s.dir.path()).mkdir("daten"));
+            QVERIFY(QFile::rename(live, shop));
+            QVERIFY(QFile::link(shop, live));
+        }
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef");
+        QSqlDatabase::database().close();
+        const QString companion = beside == "log" ? "-wal" : "-journal";
+        if (!beside.isEmpty()) {
+            // Through the shop's name, as another program is pointed at it.
+            SqliteTool other(live);
+            const QString customers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                      "FROM n WHERE i < 20000) INSERT INTO Kunde (Name, Vorname) "
+                                      "SELECT 'Fremd', i FROM n;";
+            if (beside == "persisted")
+                QVERIFY(other.run(".output /dev/null\nPRAGMA journal_mode = PERSIST;\n.output "
+                                  "stdout\n"
+                    + customers));
+            else if (beside == "log")
+                QVERIFY(other.run(".output /dev/null\nPRAGMA journal_mode = WAL;\nPRAGMA "
+                                  "wal_autocheckpoint = 0;\n.output stdout\n"
+                    + customers));
+            else
+                QVERIFY(other.run(
+                    customers + "PRAGMA cache_size = 5; BEGIN; UPDATE Kunde SET Ort = 'HALB';"));
+            if (beside != "persisted")
+                other.kill();
+        }
+        const QByteArray besideBytes = bytes(shop + companion);
+        QVERIFY(beside.isEmpty() || besideBytes.size() > 0);
+        QVERIFY(!linked || !QFileInfo::exists(live + companion));
+        const bool comesLater = beside == "cut off" || beside == "log";
+        if (comesLater) {
+            // Put back once the restore is past its last look at the file, its log's index gone.
+            QVERIFY(QFile::remove(shop + companion));
+            QFile::remove(shop + "-shm");
+            ShopFile::setMomentObserver([&](ShopFile::Moment moment) {
+                if (moment == ShopFile::Moment::ReplacingWhole)
+                    makeFile(shop + companion, besideBytes);
+            });
+        }
+        {
+            QFile file(shop);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.write(QByteArray(100, 'U')) == 100);
+        }
+        struct stat before;
+        QVERIFY(::stat(QFile::encodeName(shop), &before) == 0);
+        const QByteArray damagedBytes = bytes(shop);
+        const QString shopFolder = QFileInfo(shop).absolutePath();
+        const auto files = [&] {
+            QStringList all = filesIn(s.dir.path());
+            for (const QString &name : filesIn(shopFolder))
+                all << QDir(s.dir.path()).relativeFilePath(QDir(shopFolder).filePath(name));
+            all.removeDuplicates();
+            return sorted(all);
+        };
+        s.key("6");
+        QStringList filesBefore = files();
+        if (comesLater)
+            filesBefore
+                = sorted(filesBefore << QDir(s.dir.path()).relativeFilePath(shop + companion));
+
+        Dialogs::takeRecords();
+        Dialogs::setNextAnswer(s.dir.path("vorher.sqlite"));
+        Dialogs::setNextAnswer(backup);
+        Dialogs::setNextAnswer("Chef");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(QMessageBox::Yes);
+        clickOn(s, "pushButtonWiederherstellen");
+        ShopFile::setMomentObserver(nullptr);
+
+        const QStringList log = dialogLog();
+        QVERIFY(damageAskedAfter(log.mid(0, 5), 3));
+        if (linked)
+            QCOMPARE(QFileInfo(live).symLinkTarget(), shop);
+        if (!rescued) {
+            QCOMPARE(log.size(), 6);
+            QVERIFY2(log.last().startsWith("Critical|Fehler|Daten wurden nicht "
+                                           "wiederhergestellt.\n")
+                    && log.last().contains(shop + companion),
+                qPrintable(log.last()));
+            QCOMPARE(s.page(), QString("swBackup"));
+            struct stat after;
+            QVERIFY(::stat(QFile::encodeName(shop), &after) == 0);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(bytes(shop), damagedBytes);
+            QCOMPARE(bytes(shop + companion), besideBytes);
+            QCOMPARE(files(), filesBefore);
+            return;
+        }
+        QVERIFY2(log.size() == 5, qPrintable(log.last()));
+        QCOMPARE(s.page(), QString("swMenu"));
+        const QString names = "SELECT group_concat(Name) FROM (SELECT Name FROM Kunde ORDER BY ID)";
+        QCOMPARE(scalarIn(shop, "PRAGMA integrity_check", true), QVariant("ok"));
+        QCOMPARE(scalarIn(shop, names, true), QVariant("Muster,Beispiel"));
+        QCOMPARE(TestWorkdir::scalar(names), QVariant("Muster,Beispiel"));
+        // The old file's persisted journal may go with it or stay: SQLite plays it back neither
+        // way.
+        QStringList filesAfter = files();
+        if (beside == "persisted") {
+            filesBefore.removeAll("db.sqlite-journal");
+            filesAfter.removeAll("db.sqlite-journal");
+        }
+        QCOMPARE(filesAfter, filesBefore);
+    }
+
     // A damaged database cannot be backed up, yet it is what a restore is for: after the
     // failed safety copy the user decides whether it is replaced. With the settings damaged
     // the master password cannot be read, at the entry nor at the press: the one of the chosen
@@ -1950,6 +2087,193 @@ private slots:
                 + " konnte nicht geschrieben werden:\nattempt to write a readonly database");
         QCOMPARE(s.page(), QString("swBackup"));
         QCOMPARE(bytes(live), liveBytes);
+    }
+
+    // A program that opens the backup while the restore copies it (a database tool, the
+    // backup program of another PC) is kept out until the copy is whole. In WAL mode it needs
+    // no writer's lock to commit and to write its log back into the file, so that a reader's
+    // lock would let it change pages under the copy. Its pairs of rows at both ends of the
+    // customers, one commit each, show whether it got in: the restored shop is the backup as
+    // it was chosen, or the restore is refused and the shop stays.
+    void programComingDuringTheCopyIsKeptOut_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::newRow("a program in WAL mode") << true;
+        QTest::newRow("a program with a rollback journal") << false;
+    }
+    void programComingDuringTheCopyIsKeptOut()
+    {
+        QFETCH(bool, wal);
+        Shell s;
+        QVERIFY(s.start());
+        // The first and the last customer on pages far apart.
+        const QString backup = backedUpShop(s, "Chef", 20000);
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        const QString live = s.dir.path("db.sqlite");
+        const QString both = QString("(%1, %2)")
+                                 .arg(scalarIn(backup, "SELECT MIN(ID) FROM Kunde", true).toInt())
+                                 .arg(scalarIn(backup, "SELECT MAX(ID) FROM Kunde", true).toInt());
+        const QString ends
+            = "SELECT group_concat(Ort, '|') FROM (SELECT Ort FROM Kunde WHERE ID IN " + both
+            + " ORDER BY ID)";
+        const QVariant endsBefore = scalarIn(backup, ends, true);
+        if (wal) {
+            // The tool leaves the file in WAL mode when it ends, and nothing beside it.
+            SqliteTool mode(backup);
+            QVERIFY(mode.run(".output /dev/null\nPRAGMA journal_mode = WAL;\n.output stdout\n"));
+        }
+        QCOMPARE(bytes(backup).mid(18, 2), wal ? QByteArray("\x02\x02") : QByteArray("\x01\x01"));
+        QString pairs = "PRAGMA synchronous = OFF;\n";
+        for (int i = 1; i <= 200; ++i) {
+            pairs += QString("UPDATE Kunde SET Ort = 'Paar %1' WHERE ID IN %2;\n").arg(i).arg(both);
+            if (wal)
+                pairs += "PRAGMA wal_checkpoint;\n"; // its pages into the file
+            pairs += QString(".print paar %1\n").arg(i);
+        }
+        pairs += ".print fertig";
+        s.key("6");
+        const QStringList files = filesIn(s.dir.path());
+        const QByteArray liveBytes = bytes(live);
+        // Comes once the backup is held for the copy, and goes on while it is made.
+        std::optional<SqliteTool> other;
+        bool firstPairTried = false;
+        ShopFile::setMomentObserver([&](ShopFile::Moment moment) {
+            if (moment != ShopFile::Moment::CopyingBackup || other)
+                return;
+            other.emplace(backup);
+            other->send(pairs);
+            firstPairTried = other->waitForLine("paar 1");
+        });
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        ShopFile::setMomentObserver(nullptr);
+        QVERIFY2(firstPairTried, other ? qPrintable(other->said()) : "the tool never came");
+        // Ended as a program ends, once through its statements: its log goes with it.
+        QVERIFY2(other->waitForLine("fertig"), qPrintable(other->said()));
+        other.reset();
+
+        const QString last = dialogLog().last();
+        if (last.startsWith("Critical|Fehler|Daten wurden nicht wiederhergestellt.\n")) {
+            QCOMPARE(s.page(), QString("swBackup"));
+            QCOMPARE(bytes(live), liveBytes);
+            QCOMPARE(filesIn(s.dir.path()), files);
+            return;
+        }
+        QCOMPARE(last, QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QCOMPARE(s.page(), QString("swMenu"));
+        QCOMPARE(TestWorkdir::scalar(ends), endsBefore);
+        QCOMPARE(
+            TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde WHERE Ort LIKE 'Paar %'"), QVariant(0));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(20002));
+        QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
+        QCOMPARE(filesIn(s.dir.path()), sorted(files + QStringList("vorher.sqlite")));
+    }
+
+    // A backup chosen through a link (the folder of the latest backup, pointing into the
+    // archive) is read as SQLite reads it: the file the link leads to, with the journal or the
+    // log beside that file, where SQLite keeps and finds them. The link, its file and what lies
+    // beside it stay as they are.
+    void backupChosenThroughALinkIsReadAtItsFile_data()
+    {
+        QTest::addColumn<QString>("companion"); // what a killed program left beside the file
+        QTest::addColumn<int>("customers"); // in the restored shop
+        QTest::newRow("the journal of a write cut off") << "-journal" << 20002;
+        QTest::newRow("a log of commits") << "-wal" << 20502;
+    }
+    void backupChosenThroughALinkIsReadAtItsFile()
+    {
+        QFETCH(QString, companion);
+        QFETCH(int, customers);
+        Shell s;
+        QVERIFY(s.start());
+        const QString made = backedUpShop(s, "Chef", 20000);
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        QVERIFY(QDir(s.dir.path()).mkdir("usb") && QDir(s.dir.path()).mkdir("archiv"));
+        const QString file = s.dir.path("archiv/montag.sqlite");
+        const QString link = s.dir.path("usb/letzte.sqlite");
+        QVERIFY(QFile::rename(made, file));
+        QVERIFY(QFile::link(file, link));
+        {
+            // Pointed at the link, as the user would.
+            SqliteTool other(link);
+            if (companion == "-wal") {
+                QString commits = ".output /dev/null\nPRAGMA journal_mode = WAL;\nPRAGMA "
+                                  "wal_autocheckpoint = 0;\n.output stdout\n";
+                for (int i = 1; i <= 500; ++i)
+                    commits += QString("INSERT INTO Kunde (Name, Vorname) VALUES ('Spät %1', "
+                                       "'S');\n")
+                                   .arg(i);
+                QVERIFY(other.run(commits));
+            } else {
+                QVERIFY(other.run("PRAGMA cache_size = 5; BEGIN; UPDATE Kunde SET Ort = 'HALB';"));
+            }
+            other.kill();
+        }
+        QVERIFY(QFileInfo(file + companion).size() > 0);
+        QVERIFY(!QFileInfo::exists(link + companion));
+        const QByteArray fileBytes = bytes(file);
+        const QByteArray besideBytes = bytes(file + companion);
+        const QStringList archive = filesIn(s.dir.path("archiv"));
+        s.key("6");
+        const QStringList files = filesIn(s.dir.path());
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", link);
+
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QCOMPARE(s.page(), QString("swMenu"));
+        QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(customers));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde WHERE Ort = 'HALB'"), QVariant(0));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), file);
+        QCOMPARE(bytes(file), fileBytes);
+        QCOMPARE(bytes(file + companion), besideBytes);
+        QCOMPARE(filesIn(s.dir.path("usb")), QStringList("letzte.sqlite"));
+        QCOMPARE(filesIn(s.dir.path("archiv")), archive);
+        QCOMPARE(filesIn(s.dir.path()), sorted(files + QStringList("vorher.sqlite")));
+    }
+
+    // A journal SQLite would not play back is no change of another program's: the one a
+    // program in PERSIST mode keeps, its header zeroed after each commit, and the empty one of
+    // TRUNCATE mode. The backup is restored as SQLite reads it, and the journal stays beside it
+    // as it was.
+    void journalSqliteWouldNotPlayIsNoHindrance_data()
+    {
+        QTest::addColumn<QString>("mode"); // the other program's journal mode
+        QTest::newRow("the journal a program in PERSIST mode keeps") << "PERSIST";
+        QTest::newRow("the empty journal of TRUNCATE mode") << "TRUNCATE";
+    }
+    void journalSqliteWouldNotPlayIsNoHindrance()
+    {
+        QFETCH(QString, mode);
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef");
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        {
+            SqliteTool other(backup);
+            QVERIFY(other.run(".output /dev/null\nPRAGMA journal_mode = " + mode
+                + ";\n.output stdout\nINSERT INTO Kunde (Name, Vorname) VALUES ('Spät', 'Sven');"));
+        } // ended as a program ends: its journal stays
+        const QString journal = backup + "-journal";
+        const QByteArray journalBytes = bytes(journal);
+        QVERIFY(QFile::exists(journal));
+        QVERIFY(mode == "TRUNCATE"
+                ? journalBytes.isEmpty()
+                : journalBytes.size() > 28 && journalBytes.left(28).count('\0') == 28);
+        const QByteArray backupBytes = bytes(backup);
+        s.key("6");
+        const QStringList files = filesIn(s.dir.path());
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QCOMPARE(s.page(), QString("swMenu"));
+        QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
+        QCOMPARE(TestWorkdir::scalar(
+                     "SELECT group_concat(Name) FROM (SELECT Name FROM Kunde ORDER BY ID)"),
+            QVariant("Muster,Beispiel,Spät"));
+        QCOMPARE(bytes(backup), backupBytes);
+        QCOMPARE(bytes(journal), journalBytes);
+        QCOMPARE(filesIn(s.dir.path()), sorted(files + QStringList("vorher.sqlite")));
     }
 
     // A backup beside which a program was killed in the middle of its write (a database tool,

@@ -33,3 +33,22 @@ bool SqliteTool::run(const QString &statements)
         qWarning().noquote() << output;
     return output == "fertig\n";
 }
+
+void SqliteTool::send(const QString &statements)
+{
+    m_process.write(statements.toUtf8() + '\n');
+    m_process.waitForBytesWritten(30000);
+}
+
+bool SqliteTool::waitForLine(const QString &line)
+{
+    const QByteArray wanted = line.toUtf8() + '\n';
+    // What came while the program's own event loop ran is read first: a wait is for more.
+    for (m_said += m_process.readAll();
+         !m_said.startsWith(wanted) && !m_said.contains('\n' + wanted);
+         m_said += m_process.readAll()) {
+        if (!m_process.waitForReadyRead(30000) && m_process.bytesAvailable() == 0)
+            return false;
+    }
+    return true;
+}

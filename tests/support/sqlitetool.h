@@ -18,6 +18,16 @@ public:
     // Runs the statements; false when the tool reports anything.
     bool run(const QString &statements);
 
+    // Gives the tool statements to run on its own while the test goes on (their text within
+    // the pipe's 64 KiB); what it says is kept for the next two.
+    void send(const QString &statements);
+    // Waits until the tool has said the line, ".print" marks one; false when it ends or stays
+    // silent before.
+    bool waitForLine(const QString &line);
+    // All it has said since it was sent statements.
+    QString said() const { return QString::fromUtf8(m_said); }
+
 private:
     QProcess m_process;
+    QByteArray m_said;
 };
