@@ -65,13 +65,8 @@ protected:
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (event->type() != QEvent::Shortcut || !button)
             return false;
-        auto *shortcut = static_cast<QShortcutEvent *>(event);
-        // One booking for one press: Return held down repeats, and each repeat would book
-        // again or ask for the emptied fields. The shortcut map then takes the repeats in
-        // without a click, so they reach no field either. Set at the press, before its
-        // repeats: setting the key anew (retranslateUi does) grabs a shortcut of a new id.
-        button->setShortcutAutoRepeat(shortcut->shortcutId(), false);
-        if (shortcut->isAmbiguous())
+        // Return held down books once: HeldKeys (app/) keeps its repeats away.
+        if (static_cast<QShortcutEvent *>(event)->isAmbiguous())
             return false;
         button->click();
         return true;

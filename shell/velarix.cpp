@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/dialogs.h"
+#include "app/heldkeys.h"
 #include "app/shopclaim.h"
 #include "app/sql.h"
 #include "app/waitcursor.h"
@@ -145,6 +146,7 @@ Velarix::Velarix(QWidget *parent)
     db = openDatabase();
     ensureSchema(this);
     new FocusKeys(this);
+    HeldKeys::install();
     // The intake page reads its customers when it is first entered, not here: start-up
     // stays as quick and as small at twenty years of customers as at one.
 

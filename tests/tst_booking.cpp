@@ -391,6 +391,38 @@ private slots:
         QCOMPARE(reached.count(), 0);
     }
 
+    // However the keyboard's repeats come (marked by Qt, a plain release and press under one
+    // time stamp as X sends them on a busy machine, or marked presses alone), Return held after
+    // a scan books once and reaches no field; the code scanned after the release books.
+    void heldReturnAfterAScanBooksOnce_data()
+    {
+        QTest::addColumn<queuedInput::Repeats>("repeats");
+        for (const auto &[repeats, name] : queuedInput::kRepeatKinds)
+            QTest::newRow(name) << repeats;
+    }
+    void heldReturnAfterAScanBooksOnce()
+    {
+        QFETCH(queuedInput::Repeats, repeats);
+        Till t;
+        TestWorkdir::setSetting("Etikettendrucker", "Etiketten");
+        QVERIFY(t.enter());
+        const int before = salesCount();
+        const ReturnPresses reached;
+        t.code()->setFocus();
+        queuedInput::type(code(Shop::jacke));
+        queuedInput::hold(Qt::Key_Return, 10, repeats);
+        queuedInput::type(code(Shop::lampe) + "\n");
+        QTRY_COMPARE(queuedInput::waiting(), 0);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(dialogLog(), QStringList());
+        QCOMPARE(salesCount(), before + 2);
+        QCOMPARE(lastSale(), (QVariantList { 10.0, 25.0, 1, Shop::lampe.id }));
+        QCOMPARE(t.label("labelBarcodeStatus"), QString("Barcode Ok 2"));
+        QCOMPARE(t.code()->text(), QString());
+        QCOMPARE(reached.count(), 0);
+    }
+
     void failedInsertIsNoBooking()
     {
         Till t;

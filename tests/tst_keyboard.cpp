@@ -1,5 +1,7 @@
+#include "printing/artikelbarcode.h"
 #include "support/pagehelpers.h"
 #include "support/printhelpers.h"
+#include "support/queuedinput.h"
 #include "support/shopfixture.h"
 #include "support/testsupport.h"
 #include "support/windowdriver.h"
@@ -249,6 +251,81 @@ private slots:
                     + QLatin1String(", expected ") + round.join(QLatin1Char(' '))));
         }
         QCOMPARE(faults.join(QLatin1String("; ")), QString());
+    }
+
+    // A page key held at the menu opens its page once and types nothing into it, however the
+    // keyboard's repeats come (queuedInput::Repeats). What is typed after the release arrives
+    // whole, the same key too.
+    void heldPageKeyTypesNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("field"); // the one with the focus after the entry
+        QTest::addColumn<QString>("typed"); // after the release
+        QTest::addColumn<queuedInput::Repeats>("repeats");
+        const QString jacke
+            = ArtikelBarcode::encode(ShopFixture::jacke.vertrag, ShopFixture::jacke.nr);
+        for (const auto &[repeats, kind] : queuedInput::kRepeatKinds) {
+            QTest::addRow("1, a name, %s", kind) << int(Qt::Key_1) << "swArrive"
+                                                 << "lineEditSearch"
+                                                 << "Meier" << repeats;
+            QTest::addRow("1, then 1 again, %s", kind) << int(Qt::Key_1) << "swArrive"
+                                                       << "lineEditSearch"
+                                                       << "1" << repeats;
+            QTest::addRow("3, a code, %s", kind) << int(Qt::Key_3) << "swSell"
+                                                 << "lineEditBarcode" << jacke << repeats;
+        }
+    }
+    void heldPageKeyTypesNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, page);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(queuedInput::Repeats, repeats);
+        KeyboardShop s;
+        QVERIFY(s.start());
+        queuedInput::hold(Qt::Key(key), 35, repeats);
+        queuedInput::type(typed);
+        QTRY_COMPARE(queuedInput::waiting(), 0);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(s.page(), page);
+        QCOMPARE(nameOf(focused()), field);
+        QCOMPARE(s.field<QLineEdit>(qPrintable(page), qPrintable(field))->text(), typed);
+        QCOMPARE(dialogLog(), QStringList());
+    }
+
+    // A key that worked no shortcut repeats as ever: Backspace held in a field deletes on.
+    void heldKeyInAFieldRepeats_data()
+    {
+        QTest::addColumn<queuedInput::Repeats>("repeats");
+        for (const auto &[repeats, name] : queuedInput::kRepeatKinds)
+            QTest::newRow(name) << repeats;
+    }
+    void heldKeyInAFieldRepeats()
+    {
+        QFETCH(queuedInput::Repeats, repeats);
+        KeyboardShop s;
+        QVERIFY(s.start());
+        QVERIFY(s.enter(Qt::Key_1, "swArrive"));
+        queuedInput::type("Meier");
+        queuedInput::hold(Qt::Key_Backspace, 3, repeats);
+        QTRY_COMPARE(queuedInput::waiting(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(s.field<QLineEdit>("swArrive", "lineEditSearch")->text(), QString("M"));
+    }
+
+    // A key event made without a time (QTest's carry 0) is never taken for a repeat: the page
+    // key clicked twice opens its page, and the second click types.
+    void keysWithoutATimeAreNoRepeats()
+    {
+        KeyboardShop s;
+        QVERIFY(s.start());
+        s.key(Qt::Key_1);
+        QTest::keyClick(focused(), Qt::Key_1);
+        QCOMPARE(s.page(), QString("swArrive"));
+        QCOMPARE(s.field<QLineEdit>("swArrive", "lineEditSearch")->text(), QString("1"));
     }
 
     // The clerk's payout without the mouse: the customer number, Tab into the contract table,

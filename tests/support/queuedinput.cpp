@@ -8,19 +8,28 @@
 namespace queuedInput {
 namespace {
 
+// Key times in milliseconds. Left to Qt, two events queued in the same millisecond share one,
+// and a key typed twice in a row would look like a held one's repeat.
+ulong g_lastStamp = 0;
+
+ulong nextStamp()
+{
+    return ++g_lastStamp;
+}
+
 // For no window in particular: the key goes to the window that has the focus when the program
 // takes it in, as a box that has just opened has.
 void sendOne(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text,
-    bool repeat = false)
+    ulong stamp, bool repeat = false)
 {
     QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        nullptr, type, key, modifiers, text, repeat);
+        nullptr, stamp, type, key, modifiers, text, repeat);
 }
 
 void send(int key, Qt::KeyboardModifiers modifiers, const QString &text)
 {
-    sendOne(QEvent::KeyPress, key, modifiers, text);
-    sendOne(QEvent::KeyRelease, key, modifiers, text);
+    sendOne(QEvent::KeyPress, key, modifiers, text, nextStamp());
+    sendOne(QEvent::KeyRelease, key, modifiers, text, nextStamp());
 }
 
 QString keyText(Qt::Key key)
@@ -29,6 +38,8 @@ QString keyText(Qt::Key key)
         return QChar(0x1b);
     if (key == Qt::Key_Return)
         return QChar(u'\r');
+    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde)
+        return QChar(key).toLower();
     return QString();
 }
 
@@ -39,15 +50,18 @@ void press(Qt::Key key)
     send(key, Qt::NoModifier, keyText(key));
 }
 
-void hold(Qt::Key key, int repeats)
+void hold(Qt::Key key, int repeats, Repeats as)
 {
     const QString text = keyText(key);
-    sendOne(QEvent::KeyPress, key, Qt::NoModifier, text);
+    const bool marked = as != Repeats::Unmarked;
+    sendOne(QEvent::KeyPress, key, Qt::NoModifier, text, nextStamp());
     for (int i = 0; i < repeats; ++i) {
-        sendOne(QEvent::KeyRelease, key, Qt::NoModifier, text, true);
-        sendOne(QEvent::KeyPress, key, Qt::NoModifier, text, true);
+        const ulong stamp = nextStamp();
+        if (as != Repeats::MarkedPresses)
+            sendOne(QEvent::KeyRelease, key, Qt::NoModifier, text, stamp, marked);
+        sendOne(QEvent::KeyPress, key, Qt::NoModifier, text, stamp, marked);
     }
-    sendOne(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    sendOne(QEvent::KeyRelease, key, Qt::NoModifier, text, nextStamp());
 }
 
 void type(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialogs.h"
+#include "app/heldkeys.h"
 #include "sales/verkauf.h"
 #include "support/pagehelpers.h" // child, type, click and the widget accessors
 #include "support/shopfixture.h"
@@ -71,6 +72,7 @@ struct Till
     // The main window's entry of the sale page, or with austragen of the write-off page.
     bool enter(bool austragen = false)
     {
+        HeldKeys::install(); // as the main window does: a held key acts once
         if (!pages::showActive(page))
             return false;
         page.refreshPage(true);
