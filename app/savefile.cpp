@@ -2,6 +2,7 @@
 
 #include "app/livefile.h"
 #include "app/shopclaim.h"
+#include "app/sqlitelocks.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,13 +139,7 @@ constexpr off_t kWorkingByte = 0x7ffe0000;
 
 struct flock workingLock(short type)
 {
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kWorkingByte;
-    lock.l_len = 1;
-    return lock;
+    return lockRange(type, kWorkingByte, 1);
 }
 
 struct Identity

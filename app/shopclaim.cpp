@@ -67,13 +67,7 @@ const QString kTaken = QStringLiteral("Das Programm läuft bereits mit dieser Da
 
 struct flock claimRange(short type)
 {
-    struct flock range;
-    std::memset(&range, 0, sizeof range);
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = kClaimByte;
-    range.l_len = 1;
-    return range;
+    return lockRange(type, kClaimByte, 1);
 }
 
 // In German first, the system's own words below.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fcntl.h>
+
 // SQLite's lock bytes of a database file (from 1 GiB on, whatever the file's size): a program
 // that reads the file, writes into it or has it open in WAL mode holds one of them. Asked and
 // taken here through an open file description's own locks, which do not belong to the process:
@@ -21,3 +23,7 @@ bool takeAll(int fd, int *error = nullptr);
 void release(int fd);
 
 } // namespace SqliteLocks
+
+// A lock of an open file description (F_OFD_SETLK) on length bytes from start: F_RDLCK,
+// F_WRLCK or F_UNLCK. For the program's own lock bytes too: the shop's claim, a working file's.
+struct flock lockRange(short type, off_t start, off_t length);

@@ -278,6 +278,20 @@ namespace {
 const QString kBackupsPassword = "Text|MasterPasswort|Die Datenbank ist beschädigt. Bitte geben "
                                  "Sie das MasterPasswort der gewählten Sicherung ein:";
 
+// A restore over a damaged shop as the staff run it: the safety copy's place, the backup
+// chosen, its master password "Chef", the failed safety copy confirmed, and yes to restoring
+// all the same.
+void restoreOverDamage(Shell &s, const QString &backup)
+{
+    Dialogs::takeRecords();
+    Dialogs::setNextAnswer(s.dir.path("vorher.sqlite"));
+    Dialogs::setNextAnswer(backup);
+    Dialogs::setNextAnswer("Chef");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    Dialogs::setNextAnswer(QMessageBox::Yes);
+    clickOn(s, "pushButtonWiederherstellen");
+}
+
 // The boxes of a restore whose safety copy the damage of the live file stopped, from index
 // first on, and nothing after them: the failure, then whether to restore all the same.
 bool damageAskedAfter(const QStringList &log, int first)
@@ -1498,13 +1512,7 @@ private slots:
                     makeFile(live + companion, besideBytes);
             });
         }
-        Dialogs::takeRecords();
-        Dialogs::setNextAnswer(s.dir.path("vorher.sqlite"));
-        Dialogs::setNextAnswer(backup);
-        Dialogs::setNextAnswer("Chef");
-        Dialogs::setNextAnswer(QMessageBox::Ok);
-        Dialogs::setNextAnswer(QMessageBox::Yes);
-        clickOn(s, "pushButtonWiederherstellen");
+        restoreOverDamage(s, backup);
         ShopFile::setMomentObserver(nullptr);
 
         const QStringList log = dialogLog();
@@ -1618,13 +1626,7 @@ private slots:
             filesBefore
                 = sorted(filesBefore << QDir(s.dir.path()).relativeFilePath(shop + companion));
 
-        Dialogs::takeRecords();
-        Dialogs::setNextAnswer(s.dir.path("vorher.sqlite"));
-        Dialogs::setNextAnswer(backup);
-        Dialogs::setNextAnswer("Chef");
-        Dialogs::setNextAnswer(QMessageBox::Ok);
-        Dialogs::setNextAnswer(QMessageBox::Yes);
-        clickOn(s, "pushButtonWiederherstellen");
+        restoreOverDamage(s, backup);
         ShopFile::setMomentObserver(nullptr);
 
         const QStringList log = dialogLog();
