@@ -360,7 +360,8 @@ QString storeBackupDate()
 
 // The restore's working copy of the chosen backup beside the live file: the backup as SQLite
 // reads it, in a file of our own that no one else can change. It and whatever SQLite keeps
-// beside it go with this object; a kill leaves them to the next start, which removes them.
+// beside it go with this object; a kill leaves them to the next start or the next copy made in
+// the shop's folder, which removes them.
 class WorkingCopy
 {
 public:

@@ -621,12 +621,24 @@ private slots:
         QTest::newRow("its journal through a linked folder") << "link/db.sqlite-journal" << false;
         QTest::newRow("it through a second mount") << "mount/db.sqlite" << true;
         QTest::newRow("its journal through a second mount") << "mount/db.sqlite-journal" << false;
+        // "db.sqlite" a link to daten/laden.sqlite: SQLite keeps the journal beside that file.
+        QTest::newRow("the file its link leads to") << "daten/laden.sqlite" << true;
+        QTest::newRow("the journal beside the file its link leads to")
+            << "daten/laden.sqlite-journal" << false;
     }
     void liveFileUnderAnyNameIsNoTarget()
     {
         QFETCH(QString, target);
         QFETCH(bool, itself);
         Shell s;
+        QString shopFile = s.dir.path("db.sqlite"); // the file SQLite opens
+        if (target.startsWith("daten/")) {
+            QSqlDatabase::database().close();
+            shopFile = s.dir.path("daten/laden.sqlite");
+            QVERIFY(QDir(s.dir.path()).mkdir("daten"));
+            QVERIFY(QFile::rename(s.dir.path("db.sqlite"), shopFile));
+            QVERIFY(QFile::link(shopFile, s.dir.path("db.sqlite")));
+        }
         QVERIFY(s.start());
         const ShopFixture shop;
         TestWorkdir::setSetting("BackupDate", "01.02.2020");
@@ -649,7 +661,7 @@ private slots:
         }
         SqliteTool other(s.dir.path("db.sqlite"));
         QVERIFY(other.run("BEGIN; UPDATE Kunde SET Name = 'X';"));
-        QVERIFY(QFile::exists(s.dir.path("db.sqlite-journal")));
+        QVERIFY(QFile::exists(shopFile + "-journal"));
         const QStringList files = QDir(s.dir.path()).entryList(QDir::Files);
         s.key("6");
         Dialogs::setNextAnswer(path);
