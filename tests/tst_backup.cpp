@@ -255,7 +255,18 @@ namespace {
 // Non-zero: every step of SQLite's online backup is refused with this code as a statement is,
 // while the connection's last error of the system's is a full disk, as one of long before.
 std::atomic<int> g_refusedStep { 0 };
+// True: a file cannot be given another owner, as for a program that does not run as root.
+std::atomic<bool> g_refusedChown { false };
 } // namespace
+
+extern "C" int chown(const char *path, uid_t owner, gid_t group)
+{
+    if (g_refusedChown) {
+        errno = EPERM;
+        return -1;
+    }
+    return int(::syscall(SYS_fchownat, AT_FDCWD, path, owner, group, 0));
+}
 
 // The program's calls reach these ahead of the library's.
 extern "C" int sqlite3_backup_step(sqlite3_backup *backup, int pages)
@@ -1674,6 +1685,45 @@ private slots:
             filesAfter.removeAll("db.sqlite-journal");
         }
         QCOMPARE(filesAfter, filesBefore);
+    }
+
+    // A rescue that cannot give the new file the shop's owner, group and mode (only root may
+    // give a file away) replaces nothing, and its box names the shop's file and why, not the
+    // chosen backup nor a working file.
+    void rescueThatCannotKeepTheOwnerSaysWhy()
+    {
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef");
+        QSqlDatabase::database().close();
+        const QString live = s.dir.path("db.sqlite");
+        {
+            QFile file(live);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.write(QByteArray(100, 'U')) == 100);
+        }
+        const QByteArray damaged = bytes(live);
+        s.key("6");
+        const QStringList files = filesIn(s.dir.path());
+        g_refusedChown = true;
+        restoreOverDamage(s, backup);
+        g_refusedChown = false;
+
+        const QStringList log = dialogLog();
+        QVERIFY(damageAskedAfter(log.mid(0, 5), 3));
+        QCOMPARE(log.size(), 6);
+        QCOMPARE(log.last(),
+            "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datenbank " + live
+                + " wird nicht ersetzt: die neue Datei kann nicht mit ihrem Besitzer, ihrer "
+                  "Gruppe und ihren Rechten angelegt werden.\n"
+                + (::geteuid() != 0 ? "Einer Datei einen anderen Besitzer geben darf nur ein "
+                                      "Programm, das als Administrator (root) läuft.\n"
+                                    : "")
+                + "Das Programm darf hier nicht schreiben.\n"
+                + QString::fromLocal8Bit(std::strerror(EPERM)));
+        QCOMPARE(s.page(), QString("swBackup"));
+        QCOMPARE(bytes(live), damaged);
+        QCOMPARE(filesIn(s.dir.path()), files);
     }
 
     // A damaged database cannot be backed up, yet it is what a restore is for: after the
