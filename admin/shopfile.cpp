@@ -90,6 +90,32 @@ Result removeLeftovers(const QString &file)
     return {};
 }
 
+// Whether SQLite would play what lies at companion into its database when it opens it: a
+// journal that is hot (a first byte that is not zero: a persisted journal's zeroed header and
+// an empty journal are not), a log that holds a frame. One that cannot be read counts, as
+// SQLite counts it.
+bool wouldBePlayed(const QString &companion, bool log)
+{
+    QFile file(companion);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    if (!log) {
+        const QByteArray first = file.read(1);
+        return !first.isEmpty() && first.at(0) != 0;
+    }
+    // A log's header: its magic number, its version, then its page size; a frame is a header
+    // of 24 bytes and a page.
+    const QByteArray header = file.read(32);
+    if (header.size() < 32 || (qFromBigEndian<quint32>(header.constData()) & ~1u) != 0x377f0682u)
+        return false;
+    quint32 pageSize = qFromBigEndian<quint32>(header.constData() + 8);
+    if (pageSize == 1)
+        pageSize = 65536;
+    return file.size() >= 32 + 24 + qint64(pageSize);
+}
+
 // A working file of ours given up: it goes, and whatever SQLite left beside it, quietly.
 void discard(const QString &file)
 {
@@ -287,7 +313,7 @@ Result copyCommitted(const QString &target, WorkingFile *copy)
     }
     live.finish();
     // A commit into the log between its write-back and our transaction is not in the file.
-    if (wal && QFileInfo(followedLiveFile() + QStringLiteral("-wal")).size() > 0) {
+    if (wal && wouldBePlayed(followedLiveFile() + QStringLiteral("-wal"), true)) {
         db.rollback();
         return Result::failed(
             QStringLiteral("Ein anderes Programm schreibt gerade in die Datenbank."));
@@ -751,11 +777,8 @@ QString playedBack()
         if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master;")))
             error = query.lastError();
     }
-    // A journal that does not begin as a hot one's is nothing SQLite would play back.
-    QFile left(journal);
-    const bool hot
-        = left.open(QIODevice::ReadOnly) && left.read(8) == QByteArray::fromHex("d9d505f920a163d7");
-    if (!error.isValid() && !hot)
+    // A journal left that is not hot is nothing SQLite would play back.
+    if (!error.isValid() && !wouldBePlayed(journal, false))
         return QString();
     return QStringLiteral("Die Datenbank konnte noch nicht aus ihrem Journal %1 zurückgesetzt "
                           "werden; das geschieht, sobald sie das nächste Mal geöffnet wird.\n%2")
@@ -776,32 +799,6 @@ Restore writeInto(const QString &copy, const QString &safetyCopy)
             restore.failure.reason += QStringLiteral("\n\n") + left;
     }
     return restore;
-}
-
-// Whether SQLite would play what lies at companion into its database when it opens it: a
-// journal that is hot (a first byte that is not zero: a persisted journal's zeroed header and
-// an empty journal are not), a log that holds a frame. One that cannot be read counts, as
-// SQLite counts it.
-bool wouldBePlayed(const QString &companion, bool log)
-{
-    QFile file(companion);
-    if (!file.exists())
-        return false;
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    if (!log) {
-        const QByteArray first = file.read(1);
-        return !first.isEmpty() && first.at(0) != 0;
-    }
-    // A log's header: its magic number, its version, then its page size; a frame is a header
-    // of 24 bytes and a page.
-    const QByteArray header = file.read(32);
-    if (header.size() < 32 || (qFromBigEndian<quint32>(header.constData()) & ~1u) != 0x377f0682u)
-        return false;
-    quint32 pageSize = qFromBigEndian<quint32>(header.constData() + 8);
-    if (pageSize == 1)
-        pageSize = 65536;
-    return file.size() >= 32 + 24 + qint64(pageSize);
 }
 
 // Changes of another program's beside the live file that are not yet in it, which no rescue
