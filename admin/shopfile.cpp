@@ -1,5 +1,7 @@
 #include "admin/shopfile.h"
 
+#include "app/changewatch.h"
+#include "app/companions.h"
 #include "app/database.h"
 #include "app/livefile.h"
 #include "app/savefile.h"
@@ -90,32 +92,6 @@ Result removeLeftovers(const QString &file)
     return {};
 }
 
-// Whether SQLite would play what lies at companion into its database when it opens it: a
-// journal that is hot (a first byte that is not zero: a persisted journal's zeroed header and
-// an empty journal are not), a log that holds a frame. One that cannot be read counts, as
-// SQLite counts it.
-bool wouldBePlayed(const QString &companion, bool log)
-{
-    QFile file(companion);
-    if (!file.exists())
-        return false;
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    if (!log) {
-        const QByteArray first = file.read(1);
-        return !first.isEmpty() && first.at(0) != 0;
-    }
-    // A log's header: its magic number, its version, then its page size; a frame is a header
-    // of 24 bytes and a page.
-    const QByteArray header = file.read(32);
-    if (header.size() < 32 || (qFromBigEndian<quint32>(header.constData()) & ~1u) != 0x377f0682u)
-        return false;
-    quint32 pageSize = qFromBigEndian<quint32>(header.constData() + 8);
-    if (pageSize == 1)
-        pageSize = 65536;
-    return file.size() >= 32 + 24 + qint64(pageSize);
-}
-
 // A working file of ours given up: it goes, and whatever SQLite left beside it, quietly.
 void discard(const QString &file)
 {
@@ -155,7 +131,7 @@ bool writeBackupDate(const QSqlDatabase &db, QSqlError *error)
 // A file left in WAL mode by another tool keeps its newest commits in db.sqlite-wal, which a
 // copy of db.sqlite alone would miss: they are written back first. A reader of another
 // program on an older state keeps them there, and no backup is made.
-Result walWrittenBack(const QSqlDatabase &db, bool *wal)
+Result writeLogBack(const QSqlDatabase &db, bool *wal)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA journal_mode;")) || !query.next())
@@ -231,7 +207,7 @@ private:
 // A copy of a file in WAL mode would open in WAL mode too and leave -wal and -shm files
 // beside it wherever it is read, even read-only: the file header makes it a rollback-journal
 // database. shown: the file the user knows it as.
-Result toRollbackJournal(const QString &file, const QString &shown)
+Result makeRollbackJournal(const QString &file, const QString &shown)
 {
     QFile copy(file);
     if (copy.open(QIODevice::ReadWrite) && copy.seek(18) && copy.write("\x01\x01", 2) == 2
@@ -256,7 +232,7 @@ Result dateTheCopy(const QString &copy, const QString &shown)
 // Whether a copy's fault is the live file's damage: asked of the live file under the
 // backup's read transaction, so that a lock never passes for damage. shown: the findings to
 // name for the damage, the live file's own when empty.
-Result copyOrLiveFault(QSqlQuery &live, const Result &copyFault, const QString &shown = QString())
+Result judgeCopyFault(QSqlQuery &live, const Result &copyFault, const QString &shown = QString())
 {
     bool damaged = false;
     const QString found = quickCheck(live, &damaged);
@@ -270,7 +246,7 @@ Result copyOrLiveFault(QSqlQuery &live, const Result &copyFault, const QString &
 // One that cannot even take its date (a damaged settings table takes none) or fails its check
 // may be the live file's damage: *suspect then holds the findings to name for it (empty: the
 // live file's own), for the caller to ask the live file.
-Result datedAndChecked(const QString &copy, const QString &target, std::optional<QString> *suspect)
+Result dateAndCheck(const QString &copy, const QString &target, std::optional<QString> *suspect)
 {
     Result result = dateTheCopy(copy, target);
     if (!result.done()) {
@@ -295,12 +271,12 @@ Result datedAndChecked(const QString &copy, const QString &target, std::optional
 // written into it, keeps us from reading, and after the driver's usual busy wait nothing is
 // copied. A copy that fails its check is the live file's damage only when SQLite finds the live
 // file damaged too.
-Result copyCommitted(const QString &target, WorkingFile *copy)
+Result copyLastCommit(const QString &target, WorkingFile *copy)
 {
     ScopedConnection reader(QStringLiteral("backup"));
     QSqlDatabase db = reader.db();
     bool wal = false;
-    Result result = walWrittenBack(db, &wal);
+    Result result = writeLogBack(db, &wal);
     if (!result.done())
         return result;
     if (!db.transaction())
@@ -313,7 +289,7 @@ Result copyCommitted(const QString &target, WorkingFile *copy)
     }
     live.finish();
     // A commit into the log between its write-back and our transaction is not in the file.
-    if (wal && wouldBePlayed(followedLiveFile() + QStringLiteral("-wal"), true)) {
+    if (wal && hasCommitFrame(followedLiveFile() + QStringLiteral("-wal"))) {
         db.rollback();
         return Result::failed(
             QStringLiteral("Ein anderes Programm schreibt gerade in die Datenbank."));
@@ -324,12 +300,12 @@ Result copyCommitted(const QString &target, WorkingFile *copy)
     if (!copy->made())
         result = Result::failed(notWrittenText(target, reason));
     else if (wal)
-        result = toRollbackJournal(copy->path(), target);
+        result = makeRollbackJournal(copy->path(), target);
     if (result.done()) {
         std::optional<QString> suspect;
-        result = datedAndChecked(copy->path(), target, &suspect);
+        result = dateAndCheck(copy->path(), target, &suspect);
         if (suspect)
-            result = copyOrLiveFault(live, result, *suspect);
+            result = judgeCopyFault(live, result, *suspect);
     }
     db.rollback();
     return result;
@@ -359,7 +335,7 @@ Result placeCopy(const QString &copy, const QString &target)
 Result writeBackup(const QString &target)
 {
     WorkingFile copy;
-    const Result result = copyCommitted(target, &copy);
+    const Result result = copyLastCommit(target, &copy);
     if (result.done())
         return placeCopy(copy.path(), target);
     discard(copy.path());
@@ -384,6 +360,124 @@ QString storeBackupDate()
 
 // ---- The restore ------------------------------------------------------------------------------
 
+const QString kBackupInUse = QStringLiteral("Die Sicherung %1 ist gerade in einem anderen "
+                                            "Programm geöffnet.\nBitte schließen Sie das andere "
+                                            "Programm und versuchen Sie es dann erneut.");
+const QString kBackupWrittenMeanwhile
+    = QStringLiteral("Ein anderes Programm hat während des Kopierens in die Sicherung %1 oder "
+                     "neben sie geschrieben.\nBitte schließen Sie das andere Programm und "
+                     "versuchen Sie es dann erneut.");
+
+// SQLite's index of a log beside a file it reads: 32 KiB for every 4096 frames, a frame at
+// least a page of 512 bytes and its header.
+constexpr qint64 kIndexBytes = 32 * 1024;
+constexpr qint64 kLogBytesPerIndex = 4096 * (512 + 24);
+
+qint64 sizeOf(const QString &file)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? qint64(info.st_size) : 0;
+}
+
+// Whether the system's error is a disk without room, or a file grown past its limit.
+bool isFullDisk(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// SQLite's lock bytes of the chosen backup, taken through the descriptor its copy reads and held
+// while this lives, only while no other program holds one. Opened for writing: all of them, as
+// a writer's commit takes them, so that no program reads or writes the file meanwhile. Opened
+// for reading alone (the clerk may not write it; a read-only medium): a reader's, which keeps
+// out a program with a rollback journal but not one in WAL mode, which commits and writes its
+// log back under a reader's lock; the copy's watch tells whether one came. A file system
+// without locks takes none and refuses nothing.
+class BackupLock
+{
+public:
+    // shown: the backup as the user chose it, for the refusal.
+    BackupLock(int fd, bool writable, const QString &shown)
+        : m_fd(fd)
+    {
+        int error = 0;
+        if (writable)
+            m_held = SqliteLocks::takeAll(fd, &error);
+        else if (SqliteLocks::heldElsewhere(fd, &error))
+            error = EAGAIN;
+        else if (error == 0)
+            m_held = SqliteLocks::takeShared(fd, &error);
+        m_refusal = refusalFor(error, shown);
+    }
+    ~BackupLock()
+    {
+        if (m_held)
+            SqliteLocks::release(m_fd);
+    }
+    BackupLock(const BackupLock &) = delete;
+    BackupLock &operator=(const BackupLock &) = delete;
+
+    // Why the backup is not copied; done when it may be.
+    Result refusal() const { return m_refusal; }
+
+private:
+    static Result refusalFor(int error, const QString &shown)
+    {
+        switch (error) {
+        case 0:
+        case ENOLCK:
+        case EINVAL:
+        case EOPNOTSUPP:
+        case ENOSYS:
+            return {};
+        case EAGAIN:
+        case EACCES:
+            return Result::failed(kBackupInUse.arg(shownPath(shown)));
+        default:
+            return Result::failed(QStringLiteral("Die Sicherung %1 kann nicht gesperrt werden:\n%2")
+                                      .arg(shownPath(shown), systemReasonForReading(error)));
+        }
+    }
+
+    int m_fd;
+    bool m_held = false;
+    Result m_refusal;
+};
+
+// Why the chosen backup could not be opened, naming it as the user chose it. A link that leads
+// nowhere says so, and where it leads.
+QString unreadBackupText(const QString &source, const QString &reason)
+{
+    QFileInfo link(source);
+    if (link.isSymLink() && !link.exists()) {
+        // The last name of the chain, the one that is missing.
+        for (int depth = 0; depth < 40 && link.isSymLink(); ++depth)
+            link.setFile(link.symLinkTarget());
+        if (!link.isSymLink() && !link.exists())
+            return QStringLiteral("Die Sicherung %1 ist eine Verknüpfung, die zu keiner Datei "
+                                  "führt: %2 ist nicht vorhanden.")
+                .arg(shownPath(source), shownPath(link.filePath()));
+    }
+    return QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
+        .arg(shownPath(source), reason);
+}
+
+// The system's error behind SQLite's answer rc on handle to a write: a full disk for
+// SQLITE_FULL, for which SQLite keeps none; 0 where the system refused nothing.
+int systemErrorOf(sqlite3 *handle, int rc)
+{
+    const int code = rc & 0xff;
+    const int system
+        = code == SQLITE_IOERR || code == SQLITE_FULL ? sqlite3_system_errno(handle) : 0;
+    return system == 0 && code == SQLITE_FULL ? ENOSPC : system;
+}
+
+// Why SQLite could not write: the system's reason in German words, else SQLite's own.
+QString writeRefusalReason(sqlite3 *handle, int rc)
+{
+    const int system = systemErrorOf(handle, rc);
+    return system != 0 ? systemReason(system) : QString::fromUtf8(sqlite3_errstr(rc));
+}
+
 // The restore's working copy of the chosen backup beside the live file: the backup as SQLite
 // reads it, in a file of our own that no one else can change. It and whatever SQLite keeps
 // beside it go with this object; a kill leaves them to the next start or the next copy made in
@@ -403,148 +497,114 @@ public:
     Result make();
 
 private:
-    Result copyBytes(QFile &from, qint64 room);
-    Result copyCompanion(const QString &companion, const QString &suffix, qint64 room);
-    Result settled(qint64 room);
-    Result notCopied(const QString &reason, qint64 room) const;
+    Result copyHeldStill(QFile &from, bool writable, const QString &file);
+    Result copyBytes(QFile &from);
+    Result copyCompanion(const QString &companion, const QString &suffix);
+    Result settle();
+    Result copyFailure(const QString &reason) const;
 
     QString m_source;
+    qint64 m_room = 0; // what the copy takes beside the shop at its largest
     WorkingFile m_file;
 };
 
-// What SQLite would play into the backup when it opens it: a journal or a log beside it.
-const char *const kWrittenBeside[] = { "-journal", "-wal" };
-
-qint64 sizeOf(const QString &file)
-{
-    struct stat info;
-    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? qint64(info.st_size) : 0;
-}
-
-const QString kBackupInUse = QStringLiteral("Die Sicherung %1 ist gerade in einem anderen "
-                                            "Programm geöffnet.\nBitte schließen Sie das andere "
-                                            "Programm und versuchen Sie es dann erneut.");
-
-// The chosen backup held still while it and what lies beside it are copied: a program that
-// has it open may be writing into it, and one that comes meanwhile would write into what is
-// being copied (one in WAL mode needs no more than a reader's lock to commit and to write its
-// log into the file). SQLite's lock bytes are taken as a writer's commit takes them, through a
-// descriptor opened for writing, through which nothing is written; only while no other program
-// holds one. A backup that cannot be opened for writing (a read-only stick) keeps writers out
-// with a reader's lock; a file system without locks keeps no one out, SQLite's neither.
-class HeldStill
-{
-public:
-    HeldStill(const QString &file, QFile &backup, const QString &shown)
-    {
-        int error = 0;
-        m_fd = ::open(
-            QFile::encodeName(file).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        struct stat opened, read;
-        if (m_fd >= 0 && ::fstat(m_fd, &opened) == 0 && ::fstat(backup.handle(), &read) == 0
-            && opened.st_dev == read.st_dev && opened.st_ino == read.st_ino) {
-            if (!SqliteLocks::takeAll(m_fd, &error))
-                m_result = refused(error, shown);
-            return;
-        }
-        const bool inUse = SqliteLocks::heldElsewhere(backup.handle(), &error);
-        if (inUse || (error == 0 && !SqliteLocks::takeShared(backup.handle(), &error)))
-            m_result = refused(inUse ? EAGAIN : error, shown);
-    }
-    ~HeldStill()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // the lock with it; no connection of ours has the backup open
-    }
-    HeldStill(const HeldStill &) = delete;
-    HeldStill &operator=(const HeldStill &) = delete;
-
-    Result result() const { return m_result; }
-
-private:
-    static Result refused(int error, const QString &shown)
-    {
-        if (error == EAGAIN || error == EACCES)
-            return Result::failed(kBackupInUse.arg(shownPath(shown)));
-        if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP)
-            return {};
-        return Result::failed(QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
-                                  .arg(shownPath(shown), systemReason(error)));
-    }
-
-    int m_fd = -1;
-    Result m_result;
-};
-
-Result WorkingCopy::notCopied(const QString &reason, qint64 room) const
+// A copy that the disk beside the shop could not take: the folder and the room it needs there.
+Result WorkingCopy::copyFailure(const QString &reason) const
 {
     const QFileInfo live(followedLiveFile());
     return Result::failed(
         QStringLiteral("Die Sicherung %1 konnte nicht neben die Datenbank in den Ordner %2 "
                        "kopiert werden; die Kopie braucht dort %3:\n%4")
             .arg(shownPath(m_source), shownPath(live.absolutePath()),
-                QLocale().formattedDataSize(room, 1, QLocale::DataSizeSIFormat), reason));
+                QLocale().formattedDataSize(m_room, 1, QLocale::DataSizeSIFormat), reason));
 }
 
-Result WorkingCopy::copyBytes(QFile &from, qint64 room)
+// A read of the backup that failed is no lack of room: it says so, naming what was chosen.
+Result WorkingCopy::copyBytes(QFile &from)
 {
     QString reason;
     m_file = saveNewCopy(from, followedLiveFile(), &reason);
-    return m_file.made() ? Result() : notCopied(reason, room);
+    if (m_file.made())
+        return {};
+    return from.error() == QFileDevice::ReadError
+        ? Result::failed(unreadBackupText(m_source, reason))
+        : copyFailure(reason);
 }
 
 // A journal or log beside the backup goes beside the copy under the name SQLite looks for.
-Result WorkingCopy::copyCompanion(const QString &companion, const QString &suffix, qint64 room)
+Result WorkingCopy::copyCompanion(const QString &companion, const QString &suffix)
 {
-    struct stat info;
-    if (::stat(QFile::encodeName(companion).constData(), &info) != 0 && errno == ENOENT)
-        return {};
-    QFile from;
-    QString reason;
-    if (!openUserFile(companion, from, &reason))
+    const auto unread = [&companion](const QString &reason) {
         return Result::failed(QStringLiteral("Die Datei %1 neben der Sicherung konnte nicht "
                                              "gelesen werden:\n%2")
                                   .arg(shownPath(companion), reason));
-    return saveCopyAt(from, path() + suffix, &reason) ? Result() : notCopied(reason, room);
+    };
+    QFile from;
+    QString reason;
+    if (!openUserFile(companion, from, &reason))
+        return unread(reason);
+    if (saveCopyAt(from, path() + suffix, &reason))
+        return {};
+    return from.error() == QFileDevice::ReadError ? unread(reason) : copyFailure(reason);
 }
 
-// A write into a file of ours that the disk refused (a full disk): the room the copy needs is
-// the reason, as it is for its bytes.
-bool isWriteRefused(const QSqlError &error)
+// The backup held still while it and what SQLite would play into it (a hot journal, a log's
+// commits) are copied: a program that comes meanwhile would write into what is being copied.
+// What SQLite would not play is left where it is. A change the lock could not keep out (a
+// program in WAL mode beside a reader's lock; any writer on a file system without locks)
+// throws the copy away: the user tries again once the other program is closed.
+Result WorkingCopy::copyHeldStill(QFile &from, bool writable, const QString &file)
 {
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    return code == SQLITE_FULL || code == SQLITE_IOERR;
+    const BackupLock lock(from.handle(), writable, m_source);
+    if (!lock.refusal().done())
+        return lock.refusal();
+    ChangeWatch watch(from.handle(), file);
+    tell(Moment::CopyingBackup);
+    const QString journal = file + QStringLiteral("-journal");
+    const QString log = file + QStringLiteral("-wal");
+    const bool hot = isHotJournal(journal);
+    const bool committed = hasCommitFrame(log);
+    // At its largest, the copy holds the backup's bytes grown by the log's commits, with the
+    // journal, the log and the log's index still beside it.
+    const qint64 logBytes = committed ? sizeOf(log) : 0;
+    m_room = qMax(from.size(), committed ? sizeAfterCommits(log) : 0) + (hot ? sizeOf(journal) : 0)
+        + logBytes + (committed ? kIndexBytes * (logBytes / kLogBytesPerIndex + 1) : 0);
+    Result result = copyBytes(from);
+    if (result.done() && hot)
+        result = copyCompanion(journal, QStringLiteral("-journal"));
+    if (result.done() && committed)
+        result = copyCompanion(log, QStringLiteral("-wal"));
+    if (watch.hasChanged())
+        return Result::failed(kBackupWrittenMeanwhile.arg(shownPath(m_source)));
+    return result;
 }
 
 // The copy as SQLite reads the backup: the journal of a write cut off is played back, a log's
 // commits are written into the file, and the log goes, so that the copy is a rollback-journal
-// file as the shop's is. What SQLite leaves beside it because it does not count it (a journal
-// that is not hot: a persisted one's zeroed header, an empty one) goes with it. A file SQLite
-// cannot read as a database at all is left for the check to name.
-Result WorkingCopy::settled(qint64 room)
+// file as the shop's is. A file SQLite cannot read as a database at all is left for the check
+// to name.
+Result WorkingCopy::settle()
 {
     QSqlError error;
-    int system = 0;
     QString mode;
+    QString refused; // the disk's reason, where it could not take what the copy grows by
     {
         ScopedConnection connection(QStringLiteral("restore-settle"), path());
         QSqlQuery query(connection.db());
-        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master;"))) {
-            error = query.lastError();
-        } else {
+        if (query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master;"))) {
             query.finish();
             if (query.exec(QStringLiteral("PRAGMA journal_mode = DELETE;")) && query.next())
                 mode = query.value(0).toString();
-            else
-                error = query.lastError();
         }
-        if (error.isValid())
-            system = sqlite3_system_errno(sqliteHandle(connection.db()));
+        error = query.lastError();
+        const int code = error.nativeErrorCode().toInt();
+        if (error.isValid() && ((code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR))
+            refused = writeRefusalReason(sqliteHandle(connection.db()), code);
     }
     if (error.isValid() && isDamageError(error))
         return {};
-    if (error.isValid() && isWriteRefused(error))
-        return notCopied(system != 0 ? systemReason(system) : error.text(), room);
+    if (!refused.isEmpty())
+        return copyFailure(refused);
     if (error.isValid() || mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
         return Result::failed(
             QStringLiteral("Die Sicherung %1 kann nicht so gelesen werden, wie "
@@ -564,33 +624,17 @@ Result WorkingCopy::make()
     // SQLite follows a link to its file, and finds the journal and the log beside that file.
     const QString file = fileSqliteOpens(m_source);
     QFile from;
+    bool writable = false;
     // Named as what was chosen: the live file is not at fault.
-    if (!openUserFile(file, from, &reason))
-        return Result::failed(QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
-                                  .arg(shownPath(m_source), reason));
-    qint64 room = 0;
-    Result result;
-    {
-        const HeldStill held(file, from, m_source);
-        result = held.result();
-        if (!result.done())
-            return result;
-        tell(Moment::CopyingBackup);
-        room = from.size();
-        for (const char *suffix : kWrittenBeside)
-            room += sizeOf(file + QLatin1String(suffix));
-        result = copyBytes(from, room);
-        for (const char *suffix : kWrittenBeside) {
-            if (result.done())
-                result = copyCompanion(file + QLatin1String(suffix), QLatin1String(suffix), room);
-        }
-    }
+    if (!openUserDatabase(file, from, &writable, &reason))
+        return Result::failed(unreadBackupText(m_source, reason));
+    const Result copied = copyHeldStill(from, writable, file);
     from.close();
-    return result.done() ? settled(room) : result;
+    return copied.done() ? settle() : copied;
 }
 
 // The backup's own master password, read from the working copy, asked of the user.
-Result backupPasswordAccepted(
+Result askBackupPassword(
     const QString &copy, const std::function<bool(const QString &password)> &accepted)
 {
     QString password;
@@ -649,10 +693,28 @@ Result damageOf(const QString &found)
     return { Status::Damaged, QStringLiteral("Die Datenbank ist beschädigt:\n") + found };
 }
 
-// Why the pages could not go in. The lock and the damage tell themselves apart; a write the
-// system refused (an I/O error, a full disk) has its reason there, in German words; a
-// statement SQLite refused has its own.
-Result pageWriteFailure(int rc, sqlite3 *live)
+// What writing the copy's pages into the live file takes beside it at most: the journal of
+// every page of the shop as it was (each with its number and checksum, after the journal's
+// header), and what the file grows by.
+qint64 roomForPages(sqlite3 *live, const QString &copy)
+{
+    SqliteFileReader file(databaseFile(live));
+    const qint64 before = file.size();
+    // The page size in the file's header, where 1 stands for 65536; the smallest where it
+    // cannot be read.
+    char stored[2] = {};
+    const quint16 size
+        = file.seek(16) && file.read(stored, 2) == 2 ? qFromBigEndian<quint16>(stored) : 512;
+    const qint64 pageSize = size == 1 ? 65536 : qMax<qint64>(size, 512);
+    const qint64 pages = (before + pageSize - 1) / pageSize;
+    return 4096 + before + pages * 8 + qMax<qint64>(0, sizeOf(copy) - before);
+}
+
+// Why the pages of copy could not go in. The lock and the damage tell themselves apart; a
+// write the system refused (an I/O error, a full disk) has its reason there, in German words,
+// a full disk with the folder and the room the write needs; a statement SQLite refused has its
+// own.
+Result pageWriteFailure(int rc, sqlite3 *live, const QString &copy)
 {
     const QSqlError error(QString(), QString::fromUtf8(sqlite3_errstr(rc)),
         QSqlError::StatementError, QString::number(rc));
@@ -660,14 +722,15 @@ Result pageWriteFailure(int rc, sqlite3 *live)
         return damageOf(error.text());
     if (isLockError(error))
         return Result::of(error);
-    const int code = rc & 0xff;
-    int system = 0;
-    if (code == SQLITE_IOERR || code == SQLITE_FULL)
-        system = sqlite3_system_errno(live);
-    if (system == 0 && code == SQLITE_FULL)
-        system = ENOSPC;
+    const QString reason = writeRefusalReason(live, rc);
+    if (!isFullDisk(systemErrorOf(live, rc)))
+        return Result::failed(notWrittenText(databasePath(), reason));
     return Result::failed(
-        notWrittenText(databasePath(), system != 0 ? systemReason(system) : error.text()));
+        QStringLiteral("Die Datei %1 konnte nicht geschrieben werden; die Wiederherstellung "
+                       "braucht im Ordner %2 %3:\n%4")
+            .arg(shownPath(databasePath()), shownPath(QFileInfo(followedLiveFile()).absolutePath()),
+                QLocale().formattedDataSize(roomForPages(live, copy), 1, QLocale::DataSizeSIFormat),
+                reason));
 }
 
 // The live file as the restore found it, for the safety copy: the live file's bytes, read
@@ -682,7 +745,7 @@ Result writeSafetyCopy(sqlite3 *live, const QString &target, std::optional<QStri
     const WorkingFile copy = saveNewCopy(bytes, target, &reason);
     if (!copy.made())
         return Result::failed(notWrittenText(target, reason));
-    const Result result = datedAndChecked(copy.path(), target, suspect);
+    const Result result = dateAndCheck(copy.path(), target, suspect);
     if (result.done())
         return placeCopy(copy.path(), target);
     discard(copy.path());
@@ -692,19 +755,19 @@ Result writeSafetyCopy(sqlite3 *live, const QString &target, std::optional<QStri
 // A safety copy that failed its check, asked of the live file once the restore has let go of
 // it: damage there is the live file's. Under another program's lock a sound file never passes
 // for damage.
-Result judgedSafetyCopy(const Result &failed, const QString &findings)
+Result judgeSafetyCopy(const Result &failed, const QString &findings)
 {
     tell(Moment::LetGo);
     ScopedConnection judge(QStringLiteral("restore-judge"));
     const LockWait wait(judge.db(), kShortLockWaitMs);
     QSqlQuery query(judge.db());
-    return copyOrLiveFault(query, failed, findings);
+    return judgeCopyFault(query, failed, findings);
 }
 
 // The restore is journalled: a log that other programs read and write beside the file would
 // hold commits a safety copy of the file misses. Every program in WAL mode holds a shared lock
 // on the file, so leaving it fails exactly while one has it open.
-Result leftWal(const QSqlDatabase &live)
+Result leaveWal(const QSqlDatabase &live)
 {
     const LockWait wait(live, kShortLockWaitMs);
     QSqlQuery mode(live);
@@ -729,21 +792,21 @@ Restore writePages(const QString &copy, const QString &safetyCopy, bool *begun)
         return why.status == Status::Damaged && !safetyCopy.isEmpty() ? Restore::notSaved(why)
                                                                       : Restore::notRestored(why);
     };
-    const Result journalled = leftWal(to.db());
+    const Result journalled = leaveWal(to.db());
     if (!journalled.done())
         return before(journalled);
     sqlite3 *live = sqliteHandle(to.db());
     PageCopy pages(live, sqliteHandle(from.db()));
     int rc = pages.step(0);
     if (rc != SQLITE_OK)
-        return before(pageWriteFailure(rc, live));
+        return before(pageWriteFailure(rc, live, copy));
     const bool saving = !safetyCopy.isEmpty();
     if (saving) {
         std::optional<QString> suspect;
         const Result saved = writeSafetyCopy(live, safetyCopy, &suspect);
         if (!saved.done()) {
             pages.finish(); // the live file, untouched, is let go before it is looked at
-            return Restore::notSaved(suspect ? judgedSafetyCopy(saved, *suspect) : saved);
+            return Restore::notSaved(suspect ? judgeSafetyCopy(saved, *suspect) : saved);
         }
     }
     {
@@ -755,7 +818,7 @@ Restore writePages(const QString &copy, const QString &safetyCopy, bool *begun)
         pages.finish();
     }
     if (rc != SQLITE_DONE)
-        return Restore::notRestored(pageWriteFailure(rc, live), saving);
+        return Restore::notRestored(pageWriteFailure(rc, live, copy), saving);
     Restore done;
     done.saved = saving;
     return done;
@@ -765,7 +828,7 @@ Restore writePages(const QString &copy, const QString &safetyCopy, bool *begun)
 // with some of the backup's pages in the file: played back at once, so that the file is the
 // old shop before the box, not only at the next reader; a copy of the folder taken meanwhile
 // would be a broken shop. Empty when it is, else why not.
-QString playedBack()
+QString playBackJournal()
 {
     const QString journal = followedLiveFile() + QStringLiteral("-journal");
     if (!QFileInfo::exists(journal))
@@ -778,7 +841,7 @@ QString playedBack()
             error = query.lastError();
     }
     // A journal left that is not hot is nothing SQLite would play back.
-    if (!error.isValid() && !wouldBePlayed(journal, false))
+    if (!error.isValid() && !isHotJournal(journal))
         return QString();
     return QStringLiteral("Die Datenbank konnte noch nicht aus ihrem Journal %1 zurückgesetzt "
                           "werden; das geschieht, sobald sie das nächste Mal geöffnet wird.\n%2")
@@ -794,31 +857,31 @@ Restore writeInto(const QString &copy, const QString &safetyCopy)
     bool begun = false;
     Restore restore = writePages(copy, safetyCopy, &begun);
     if (begun && restore.outcome != Restore::Outcome::Restored) {
-        const QString left = playedBack();
+        const QString left = playBackJournal();
         if (!left.isEmpty())
             restore.failure.reason += QStringLiteral("\n\n") + left;
     }
     return restore;
 }
 
-// Changes of another program's beside the live file that are not yet in it, which no rescue
-// may delete: a journal or a log SQLite would play into it. Empty when there are none.
-QString othersChangesBeside(const QString &live)
+// Whether changes of another program's lie beside the live file, not yet in it, which no rescue
+// may delete: a journal or a log SQLite would play into it. *companion names it.
+bool hasOthersChangesBeside(const QString &live, QString *companion)
 {
-    for (const char *suffix : kWrittenBeside) {
-        const QString companion = live + QLatin1String(suffix);
-        if (wouldBePlayed(companion, QLatin1String(suffix) == QLatin1String("-wal")))
-            return QStringLiteral("Neben der Datenbank liegt %1: ein anderes Programm hat in sie "
-                                  "geschrieben, und seine Änderungen stehen noch nicht in ihr. "
-                                  "Solange das so ist, wird sie nicht ersetzt.")
-                .arg(shownPath(companion));
-    }
-    return QString();
+    const QString journal = live + QStringLiteral("-journal");
+    const QString log = live + QStringLiteral("-wal");
+    if (isHotJournal(journal))
+        *companion = journal;
+    else if (hasCommitFrame(log))
+        *companion = log;
+    else
+        return false;
+    return true;
 }
 
 // The replacement takes the old file's mode, owner and group: the shop's other users keep
 // their way in. A rescue refused for them names the live file.
-Result keptAttributes(const QString &copy, const QString &live)
+Result keepAttributes(const QString &copy, const QString &live)
 {
     const QByteArray name = QFile::encodeName(copy);
     struct stat info;
@@ -844,21 +907,28 @@ Result keptAttributes(const QString &copy, const QString &live)
 // and one in WAL mode would go on committing into the old file, unnoticed. SQLite's locks on the
 // file tell (whatever its damaged header says), asked through the claim's descriptor, and taken
 // for us until the rename is done; a journal or log of another program beside it keeps it too.
-// A shop reached through a link is replaced at the file the link leads to, the link kept.
+// A shop reached through a link is replaced at the file the link leads to, the link kept. Every
+// refusal names that file.
 Result replaceWhole(const QString &copy)
 {
     const QString live = followedLiveFile();
     tell(Moment::ReplacingWhole);
     const ShopClaim::SoleUse sole(live);
-    if (!sole.held())
+    if (sole.isOpenElsewhere())
         return { Status::Locked,
             sole.reason()
                 + QStringLiteral("\nSolange es sie offen hält, wird sie nicht ersetzt: "
                                  "es könnte noch in sie schreiben.") };
-    const QString changes = othersChangesBeside(live);
-    if (!changes.isEmpty())
-        return Result::failed(changes);
-    Result result = keptAttributes(copy, live);
+    if (!sole.held())
+        return Result::failed(sole.reason());
+    QString companion;
+    if (hasOthersChangesBeside(live, &companion))
+        return Result::failed(
+            QStringLiteral("Neben der Datenbank %1 liegt %2: ein anderes Programm hat in sie "
+                           "geschrieben, und seine Änderungen stehen noch nicht in ihr. Solange "
+                           "das so ist, wird sie nicht ersetzt.")
+                .arg(shownPath(live), shownPath(companion)));
+    Result result = keepAttributes(copy, live);
     if (!result.done())
         return result;
     QString unclaimed;
@@ -885,28 +955,6 @@ Result replaceWhole(const QString &copy)
     // The new file is the shop's now, or its claim goes with it.
     ShopClaim::follow(databasePath());
     return result;
-}
-
-// Where the pages could not go in for the live file's damage, only the rename can mend it.
-Restore wholeWhereDamaged(const QString &copy, const Restore &restore)
-{
-    if (restore.outcome != Restore::Outcome::NotRestored
-        || restore.failure.status != Status::Damaged)
-        return restore;
-    const Result replaced = replaceWhole(copy);
-    Restore whole = replaced.done() ? Restore() : Restore::notRestored(replaced);
-    whole.saved = restore.saved;
-    return whole;
-}
-
-// A damaged shop is what a restore is for; without its safety copy it is replaced only when
-// the user says so, asked with no lock held.
-Restore rescued(const QString &copy, const Result &damage,
-    const std::function<bool(const Result &damage)> &rescue)
-{
-    if (!rescue || !rescue(damage))
-        return { Restore::Outcome::Declined };
-    return wholeWhereDamaged(copy, writeInto(copy, QString()));
 }
 
 } // namespace
@@ -979,15 +1027,33 @@ Restore replace(const QString &source, const QString &safetyCopy,
     if (ready.done())
         ready = check(candidate.path(), source);
     if (ready.done() && accepted)
-        ready = backupPasswordAccepted(candidate.path(), accepted);
+        ready = askBackupPassword(candidate.path(), accepted);
     if (!ready.done())
         return Restore::notRestored(ready);
+
+    // The backup's pages written into the shop, its safety copy first: every restore of a shop
+    // SQLite can write into ends here.
     Restore restore = writeInto(candidate.path(), safetyCopy);
-    if (restore.outcome == Restore::Outcome::NotSaved && restore.failure.status == Status::Damaged)
-        restore = rescued(candidate.path(), restore.failure, rescue);
-    else
-        restore = wholeWhereDamaged(candidate.path(), restore);
-    return restore;
+    if (restore.outcome == Restore::Outcome::Restored || restore.failure.status != Status::Damaged)
+        return restore;
+
+    // The shop's damage kept its safety copy from being made. A damaged shop is what a restore
+    // is for, but without its safety copy it is restored only when the user says so, asked with
+    // no lock held; then the pages go in without one.
+    if (restore.outcome == Restore::Outcome::NotSaved) {
+        if (!rescue || !rescue(restore.failure))
+            return { Restore::Outcome::Declined };
+        restore = writeInto(candidate.path(), QString());
+        if (restore.outcome == Restore::Outcome::Restored
+            || restore.failure.status != Status::Damaged)
+            return restore;
+    }
+
+    // Too damaged for SQLite to write its pages into: only a whole file in its place mends it.
+    const Result replaced = replaceWhole(candidate.path());
+    Restore whole = replaced.done() ? Restore() : Restore::notRestored(replaced);
+    whole.saved = restore.saved;
+    return whole;
 }
 
 Result reset()

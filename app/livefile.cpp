@@ -121,7 +121,12 @@ QString refusedAsLive(const QString &path)
     return QString();
 }
 
-bool openUserFile(const QString &path, QFile &file, QString *reason)
+namespace {
+
+// Opens a file the program reads on the user's word into file, the descriptor opened with
+// access (O_RDONLY, or O_RDWR), only a regular file that is none of the database's. False
+// otherwise, file left closed, with the reason for the user's box.
+bool openJudged(const QString &path, int access, QFile &file, QString *reason)
 {
     const QByteArray name = QFile::encodeName(path);
     const auto refusal = [&path](const struct stat &info) {
@@ -144,14 +149,14 @@ bool openUserFile(const QString &path, QFile &file, QString *reason)
     }
     // Without O_NONBLOCK opening a pipe waits for its writer; what was opened is then judged,
     // not what the name showed a moment before.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(name.constData(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (reason)
-            *reason = systemReason(errno);
+            *reason = systemReasonForReading(errno);
         return false;
     }
     const bool known = ::fstat(fd, &info) == 0;
-    refused = known ? refusal(info) : systemReason(errno);
+    refused = known ? refusal(info) : systemReasonForReading(errno);
     if (refused.isEmpty() && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return true;
     if (refused.isEmpty())
@@ -163,6 +168,19 @@ bool openUserFile(const QString &path, QFile &file, QString *reason)
     if (reason)
         *reason = refused;
     return false;
+}
+
+} // namespace
+
+bool openUserFile(const QString &path, QFile &file, QString *reason)
+{
+    return openJudged(path, O_RDONLY, file, reason);
+}
+
+bool openUserDatabase(const QString &path, QFile &file, bool *writable, QString *reason)
+{
+    *writable = openJudged(path, O_RDWR, file, nullptr);
+    return *writable || openJudged(path, O_RDONLY, file, reason);
 }
 
 QByteArray readUserFile(const QString &path)

@@ -30,5 +30,11 @@ QString refusedAsLive(const QString &path);
 // or unreadable file).
 bool openUserFile(const QString &path, QFile &file, QString *reason = nullptr);
 
+// The same for a database of the user's that the program locks as SQLite does while it reads
+// it: opened for writing too where the system lets the program write the file, since a
+// writer's locks need such a descriptor (nothing is written through it), else for reading
+// alone; *writable tells which. The descriptor is the one file reads.
+bool openUserDatabase(const QString &path, QFile &file, bool *writable, QString *reason = nullptr);
+
 // Such a file's bytes; empty when it cannot be opened so or read, as for a missing file.
 QByteArray readUserFile(const QString &path);

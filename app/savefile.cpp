@@ -130,6 +130,25 @@ QString systemReason(int error)
     }
 }
 
+QString systemReasonForReading(int error)
+{
+    const QString system = QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Das Programm darf diese Datei nicht lesen.\n") + system;
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("Die Datei ist nicht vorhanden.\n") + system;
+    case ELOOP:
+        return QStringLiteral("Die Verknüpfungen führen im Kreis.\n") + system;
+    case EIO:
+        return QStringLiteral("Der Datenträger meldet einen Lesefehler.\n") + system;
+    default:
+        return system;
+    }
+}
+
 namespace {
 
 // The byte a working file's maker locks for as long as the file is in use: apart from SQLite's

@@ -68,3 +68,7 @@ QString notWrittenText(const QString &path, const QString &reason);
 // The system's text for an errno value, for the user's box: for a full disk and a missing
 // permission after what it means in German.
 QString systemReason(int error);
+
+// The same for a file that could not be read or opened: for a missing permission and a
+// missing file what it means in German.
+QString systemReasonForReading(int error);

@@ -3,6 +3,7 @@
 #include "app/sqlitelocks.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -354,9 +355,15 @@ void closeWhenUnused(int fd)
 
 SoleUse::SoleUse(const QString &databaseFile)
 {
+    const QString shown = QDir::toNativeSeparators(databaseFile);
+    const auto cannotLock = [&shown](const QString &why) {
+        return QStringLiteral("Die Datenbank %1 kann nicht für dieses Programm allein gesperrt "
+                              "werden:\n%2")
+            .arg(shown, why);
+    };
     struct stat info;
     if (::stat(QFile::encodeName(databaseFile).constData(), &info) != 0) {
-        m_reason = whyNot(errno);
+        m_reason = cannotLock(whyNot(errno));
         return;
     }
     if (g_state.active && g_state.live.identity == identityOf(info)) {
@@ -365,17 +372,21 @@ SoleUse::SoleUse(const QString &databaseFile)
         // Without a claim (a test's): a descriptor of its own, closed only once that drops no
         // lock of a connection.
         Held own;
-        if (openFile(databaseFile, false, &own, &m_reason) != Outcome::Claimed)
+        QString why;
+        if (openFile(databaseFile, false, &own, &why) != Outcome::Claimed) {
+            m_reason = cannotLock(why);
             return;
+        }
         m_fd = own.fd;
         m_own = true;
     }
     int error = 0;
     if (SqliteLocks::takeAll(m_fd, &error))
         return;
-    m_reason = error == EAGAIN || error == EACCES
-        ? QStringLiteral("Ein anderes Programm hat die Datenbank geöffnet.")
-        : whyNot(error);
+    m_openElsewhere = error == EAGAIN || error == EACCES;
+    m_reason = m_openElsewhere
+        ? QStringLiteral("Ein anderes Programm hat die Datenbank %1 geöffnet.").arg(shown)
+        : cannotLock(whyNot(error));
     giveUp();
 }
 

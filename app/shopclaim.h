@@ -53,9 +53,10 @@ void closeWhenUnused(int fd);
 // SQLite's locks on the shop's file, all of them, for this process alone, taken through the
 // claim's descriptor (none of the live file is opened and closed for them): while it lives no
 // other program reads the file, writes into it or holds it in WAL mode, and none did when it
-// was taken; else held() is false and reason() says why. A connection of this process must
-// not have the file open meanwhile: its locks would count as another program's. For a file that
-// is to be put in the shop's place while nobody else can still write into the old one.
+// was taken; else held() is false and reason() says why, naming the file. A connection of
+// this process must not have the file open meanwhile: its locks would count as another
+// program's. For a file that is to be put in the shop's place while nobody else can still write
+// into the old one.
 class SoleUse
 {
 public:
@@ -64,6 +65,8 @@ public:
     SoleUse(const SoleUse &) = delete;
     SoleUse &operator=(const SoleUse &) = delete;
     bool held() const { return m_fd >= 0; }
+    // Whether another program (or a connection of this process) holds a lock on the file.
+    bool isOpenElsewhere() const { return m_openElsewhere; }
     QString reason() const { return m_reason; }
 
 private:
@@ -71,6 +74,7 @@ private:
 
     int m_fd = -1;
     bool m_own = false; // a descriptor of its own, where the process holds no claim
+    bool m_openElsewhere = false;
     QString m_reason;
 };
 

@@ -22,10 +22,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QtEndian>
 #include <QtTest>
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -46,6 +49,7 @@
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +157,106 @@ QString makeFile(const QString &path, const QByteArray &content)
     return path;
 }
 
+// A size as a box names it ("272,8 MB"), in bytes; -1 for anything else.
+qint64 sizeNamed(const QString &text)
+{
+    static const QStringList units = { "bytes", "kB", "MB", "GB", "TB" };
+    const QStringList parts = text.split(' ');
+    bool ok = false;
+    double size = parts.size() == 2 ? QLocale().toDouble(parts.at(0), &ok) : 0;
+    const int unit = parts.size() == 2 ? int(units.indexOf(parts.at(1))) : -1;
+    if (!ok || unit < 0)
+        return -1;
+    for (int i = 0; i < unit; ++i)
+        size *= 1000;
+    return qint64(size);
+}
+
+// The room a box names at "%room" of the box expected, in bytes; -1 for another box.
+qint64 roomTold(const QString &box, const QString &expected)
+{
+    const QString before = expected.section("%room", 0, 0);
+    const QString after = expected.section("%room", 1);
+    return box.startsWith(before) && box.endsWith(after)
+        ? sizeNamed(box.mid(before.size(), box.size() - before.size() - after.size()))
+        : -1;
+}
+
+// Whether a box is the one expected, with the room it names at "%room" at least need and not
+// much more (a journal's headers and page numbers, a log's index, the size's rounding).
+bool isToldWithRoom(const QString &box, const QString &expected, qint64 need)
+{
+    const qint64 room = roomTold(box, expected);
+    const bool told = room >= need - 50000 && room <= need + need / 20 + 50000;
+    if (!told)
+        qWarning().noquote() << box << "\n--- expected, with" << need << "bytes as the room:\n"
+                             << expected;
+    return told;
+}
+
+// The box of a restore whose copy of the backup the disk beside the shop could not take, with
+// the system's error, its room at "%room".
+QString copyFindsNoRoom(const QString &backup, const QString &folder, int error)
+{
+    return "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Sicherung " + backup
+        + " konnte nicht neben die Datenbank in den Ordner " + folder
+        + " kopiert werden; die Kopie braucht dort %room:\nAuf dem Datenträger ist nicht genug "
+          "Platz frei.\n"
+        + QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The same for the pages the restore writes into the shop's file live.
+QString pagesFindNoRoom(const QString &live, const QString &folder, int error)
+{
+    return "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei " + live
+        + " konnte nicht geschrieben werden; die Wiederherstellung braucht im Ordner " + folder
+        + " %room:\nAuf dem Datenträger ist nicht genug Platz frei.\n"
+        + QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A mount namespace of the test's own, gone with it, for mounts no other program sees; false
+// where the system allows none.
+bool enterOwnMountNamespace()
+{
+    return ::unshare(CLONE_NEWNS) == 0
+        && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Makes the disk (a tmpfs) at folder as large as what it holds and free bytes more.
+bool leaveFree(const QString &folder, qint64 free)
+{
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return false;
+    const qint64 used = qint64(disk.f_blocks - disk.f_bfree) * qint64(disk.f_frsize);
+    const QByteArray size = "size=" + QByteArray::number(used + free);
+    return ::mount(nullptr, QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT,
+               size.constData())
+        == 0;
+}
+
+// A backup left in WAL mode by a program killed after its commits: 2000 more customers of
+// 500 letters each in its log. The size in bytes the backup grows to as SQLite reads it (read
+// from a copy of both), and the log's size.
+qint64 addLogOfCommits(const QString &backup, qint64 *logSize)
+{
+    SqliteTool other(backup);
+    if (!other.run(".output /dev/null\nPRAGMA journal_mode = WAL;\nPRAGMA wal_autocheckpoint = "
+                   "0;\n.output stdout\nWITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                   "FROM n WHERE i < 2000) INSERT INTO Kunde (Name, Vorname) SELECT 'Spät ' || i, "
+                   "printf('%.500c', 'x') FROM n;"))
+        return -1;
+    other.kill();
+    QTemporaryDir scratch;
+    if (!QFile::copy(backup, scratch.filePath("b.sqlite"))
+        || !QFile::copy(backup + "-wal", scratch.filePath("b.sqlite-wal")))
+        return -1;
+    *logSize = QFileInfo(backup + "-wal").size();
+    return scalarIn(scratch.filePath("b.sqlite"),
+        "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size")
+        .toLongLong();
+}
+
 // Runs the action once, when the program writes the line to its debug output: the backup
 // writes its target there after the save dialog and before the copy.
 class OnDebugLine
@@ -198,6 +302,44 @@ bool killedWhileWriting(const QString &file, bool wal)
             + "PRAGMA cache_size = 5; BEGIN; UPDATE Fremd SET Text = 'geändert';");
     tool.kill();
     return ran && QFileInfo(file + (wal ? "-wal" : "-journal")).size() > 0;
+}
+
+// Whether a lock lies on SQLite's lock bytes of the file, asked through a description of its
+// own (the locks of the program's descriptions count, its own lock being none).
+bool hasSqliteLock(const QString &file)
+{
+    const int fd = int(::syscall(
+        SYS_openat, AT_FDCWD, QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC, 0));
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000000;
+    lock.l_len = 512 + 2;
+    const bool locked = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    if (fd >= 0)
+        ::close(fd);
+    return locked;
+}
+
+// Gives a journal the end a commit across several databases gives it: the name of its
+// super-journal, with the name's length, its checksum and the journal's magic number.
+bool nameSuperJournal(const QString &journal, const QString &superJournal)
+{
+    const QByteArray name = QFile::encodeName(superJournal);
+    const auto bigEndian = [](quint32 value) {
+        QByteArray word(4, '\0');
+        qToBigEndian(value, word.data());
+        return word;
+    };
+    quint32 sum = 0;
+    for (const char c : name)
+        sum += quint32(int(c));
+    QFile file(journal);
+    return file.open(QIODevice::Append)
+        && file.write(bigEndian(0x40000000 / 4096 + 1) + name + bigEndian(quint32(name.size()))
+               + bigEndian(sum) + QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8))
+        > 0;
 }
 
 // One fsync of the program's: the file or folder synced, and what the recorder's probe found
@@ -267,6 +409,40 @@ extern "C" int chown(const char *path, uid_t owner, gid_t group)
     }
     return int(::syscall(SYS_fchownat, AT_FDCWD, path, owner, group, 0));
 }
+
+namespace {
+// Non-empty: this file cannot be opened for writing, as for a clerk's user who may read the
+// backup but not write it (another user's, or 0444).
+QByteArray g_readOnlyFile;
+// Non-empty: this file cannot be opened at all, as for a clerk's user who may not read it.
+QByteArray g_unreadableFile;
+// Told of every file the process opens, with the flags, before it is opened.
+std::function<void(const char *path, int flags)> g_openObserver;
+
+} // namespace
+
+// Every open of the process reaches this, ahead of the C library's.
+extern "C" int open(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (__OPEN_NEEDS_MODE(flags)) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    if (g_openObserver)
+        g_openObserver(path, flags);
+    if (((flags & O_ACCMODE) != O_RDONLY && !g_readOnlyFile.isEmpty() && g_readOnlyFile == path)
+        || (!g_unreadableFile.isEmpty() && g_unreadableFile == path)) {
+        errno = EACCES;
+        return -1;
+    }
+    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+// The same for the name large-file builds call.
+extern "C" int open64(const char *path, int flags, ...) __attribute__((alias("open")));
 
 // The program's calls reach these ahead of the library's.
 extern "C" int sqlite3_backup_step(sqlite3_backup *backup, int pages)
@@ -1320,10 +1496,21 @@ private slots:
             << "Chef"
             << "db.sqlite"
             << refused + "Die Datei %1/db.sqlite ist die Datenbank des Programms selbst.";
-        QTest::newRow("a missing file")
-            << "Chef"
-            << "fehlt.sqlite"
-            << refused + "Die Datei %1/fehlt.sqlite konnte nicht gelesen werden:\n";
+        QTest::newRow("a missing file") << "Chef"
+                                        << "fehlt.sqlite"
+                                        << refused
+                + "Die Datei %1/fehlt.sqlite konnte nicht gelesen werden:\nDie Datei ist nicht "
+                  "vorhanden.\n";
+        QTest::newRow("a link that leads nowhere") << "Chef"
+                                                   << "verweis.sqlite"
+                                                   << refused
+                + "Die Sicherung %1/verweis.sqlite ist eine Verknüpfung, die zu keiner Datei "
+                  "führt: %1/archiv/fehlt.sqlite ist nicht vorhanden.";
+        QTest::newRow("a file the clerk may not read") << "Chef"
+                                                       << "gesperrt.sqlite"
+                                                       << refused
+                + "Die Datei %1/gesperrt.sqlite konnte nicht gelesen werden:\nDas Programm darf "
+                  "diese Datei nicht lesen.\n";
         QTest::newRow("wrong password")
             << "chef"
             << "alt.sqlite"
@@ -1350,11 +1537,15 @@ private slots:
         // Its list of tables intact, everything after the first page overwritten.
         makeFile(s.dir.path("kaputt2.sqlite"),
             backup.left(4096) + QByteArray(backup.size() - 4096, 'U'));
+        makeFile(s.dir.path("gesperrt.sqlite"), backup);
+        QVERIFY(QFile::link(s.dir.path("archiv/fehlt.sqlite"), s.dir.path("verweis.sqlite")));
         s.key("6");
         const QStringList files = filesIn(s.dir.path());
         const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
+        g_unreadableFile = QFile::encodeName(s.dir.path("gesperrt.sqlite"));
         restore(s, s.dir.path("vorher.sqlite"), password,
             source.isEmpty() ? QString() : s.dir.path(source));
+        g_unreadableFile.clear();
 
         QVERIFY2(
             dialogLog().last().startsWith(last.arg(s.dir.path())), qPrintable(dialogLog().last()));
@@ -1375,8 +1566,7 @@ private slots:
         QTemporaryDir stick, readOnly;
         QVERIFY(QFile::copy(backup, stick.filePath("montag.sqlite")));
         // In a mount namespace of the test's own, gone with it.
-        if (::unshare(CLONE_NEWNS) != 0
-            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        if (!enterOwnMountNamespace()
             || ::mount(QFile::encodeName(stick.path()), QFile::encodeName(readOnly.path()), nullptr,
                    MS_BIND, nullptr)
                 != 0
@@ -1466,8 +1656,8 @@ private slots:
                                              // of the first page
         QTest::addColumn<QString>("companion"); // what it leaves beside the live file
         QTest::addColumn<QString>("told"); // in the last box; %1 the live file
-        const QString held = "Ein anderes Programm hat die Datenbank geöffnet.\nSolange es sie "
-                             "offen hält, wird sie nicht ersetzt";
+        const QString held = "Ein anderes Programm hat die Datenbank %1 geöffnet.\nSolange es "
+                             "sie offen hält, wird sie nicht ersetzt";
         QTest::newRow("in WAL mode, its header damaged") << "wal"
                                                          << "header"
                                                          << "-wal" << held;
@@ -1482,7 +1672,8 @@ private slots:
             << "left"
             << "header"
             << "-wal"
-            << "Neben der Datenbank liegt %1-wal: ein anderes Programm hat in sie geschrieben";
+            << "Neben der Datenbank %1 liegt %1-wal: ein anderes Programm hat in sie "
+               "geschrieben";
     }
     void damagedFileHeldByAnotherIsKept()
     {
@@ -1557,19 +1748,28 @@ private slots:
     }
 
     // Before a damaged shop is replaced whole, what lies beside its file is judged as SQLite
-    // judges it: a journal SQLite would not play back (the one a program in PERSIST mode keeps)
-    // is no change of another program's, while the journal of a write cut off and a log of
-    // commits are, and keep the shop. A shop reached through a link is rescued at the file the
-    // link leads to, beside which SQLite keeps its journal: the link stays the shop's name.
+    // judges it: what SQLite would not play (the journal a program in PERSIST mode keeps, the
+    // empty one of TRUNCATE mode, a log of a write cut off before its commit, the journal of a
+    // commit across databases that stood: its super-journal is gone) is no change of another
+    // program's, while the journal of a write cut off and a log of commits are, and keep the
+    // shop. A shop reached through a link is rescued at the file the link leads to, beside which
+    // SQLite keeps its journal: the link stays the shop's name.
     void rescueJudgesWhatLiesBesideAsSqliteDoes_data()
     {
         QTest::addColumn<bool>("linked"); // "db.sqlite" a link to daten/laden.sqlite
-        QTest::addColumn<QString>("beside"); // "persisted", "cut off", "log" or nothing
+        QTest::addColumn<QString>("beside"); // what another program left, or nothing
         QTest::addColumn<bool>("rescued");
         QTest::newRow("a persisted journal beside it") << false << "persisted" << true;
+        QTest::newRow("an empty journal beside it") << false << "empty" << true;
         // Come while nobody held it, after SQLite last looked at the file.
+        QTest::newRow("a log of a write cut off before its commit beside it")
+            << false << "uncommitted log" << true;
+        QTest::newRow("a journal whose super-journal is gone beside it")
+            << false << "super-journal gone" << true;
         QTest::newRow("the journal of a write cut off beside it") << false << "cut off" << false;
         QTest::newRow("a log of commits beside it") << false << "log" << false;
+        QTest::newRow("a journal whose super-journal is still there beside it")
+            << false << "super-journal there" << false;
         QTest::newRow("reached through a link") << true << "" << true;
         QTest::newRow("reached through a link, the journal of a write cut off beside its file")
             << true << "cut off" << false;
@@ -1593,31 +1793,44 @@ private slots:
         QVERIFY(s.start());
         const QString backup = backedUpShop(s, "Chef");
         QSqlDatabase::database().close();
-        const QString companion = beside == "log" ? "-wal" : "-journal";
+        const bool inWal = beside.endsWith("log");
+        const QString companion = inWal ? "-wal" : "-journal";
         if (!beside.isEmpty()) {
             // Through the shop's name, as another program is pointed at it.
             SqliteTool other(live);
             const QString customers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
                                       "FROM n WHERE i < 20000) INSERT INTO Kunde (Name, Vorname) "
                                       "SELECT 'Fremd', i FROM n;";
-            if (beside == "persisted")
-                QVERIFY(other.run(".output /dev/null\nPRAGMA journal_mode = PERSIST;\n.output "
-                                  "stdout\n"
-                    + customers));
-            else if (beside == "log")
-                QVERIFY(other.run(".output /dev/null\nPRAGMA journal_mode = WAL;\nPRAGMA "
-                                  "wal_autocheckpoint = 0;\n.output stdout\n"
-                    + customers));
-            else
+            const QString mode = beside == "persisted" ? "PERSIST"
+                : beside == "empty"                    ? "TRUNCATE"
+                : inWal                                ? "WAL"
+                                                       : "DELETE";
+            QVERIFY(other.run(".output /dev/null\nPRAGMA journal_mode = " + mode
+                + ";\nPRAGMA wal_autocheckpoint = 0;\n.output stdout\n"));
+            if (beside == "log")
+                QVERIFY(other.run(customers));
+            else if (beside == "uncommitted log")
+                QVERIFY(other.run("PRAGMA cache_size = 5; BEGIN; " + customers));
+            else if (beside == "cut off" || beside.startsWith("super-journal"))
                 QVERIFY(other.run(
                     customers + "PRAGMA cache_size = 5; BEGIN; UPDATE Kunde SET Ort = 'HALB';"));
-            if (beside != "persisted")
+            else
+                QVERIFY(other.run(customers));
+            if (beside != "persisted" && beside != "empty")
                 other.kill();
         }
+        if (beside.startsWith("super-journal")) {
+            // Gone once the commit stood; there while it had not.
+            const QString superJournal = s.dir.path("anderes.sqlite-mj1A2B3C4D");
+            QVERIFY(nameSuperJournal(shop + companion, superJournal));
+            if (beside == "super-journal there")
+                makeFile(superJournal, QFile::encodeName(shop + companion));
+        }
         const QByteArray besideBytes = bytes(shop + companion);
-        QVERIFY(beside.isEmpty() || besideBytes.size() > 0);
+        QVERIFY(beside.isEmpty() || besideBytes.size() > 0 || beside == "empty");
+        QVERIFY(beside != "empty" || QFile::exists(shop + companion));
         QVERIFY(!linked || !QFileInfo::exists(live + companion));
-        const bool comesLater = beside == "cut off" || beside == "log";
+        const bool comesLater = !beside.isEmpty() && beside != "persisted" && beside != "empty";
         if (comesLater) {
             // Put back once the restore is past its last look at the file, its log's index gone.
             QVERIFY(QFile::remove(shop + companion));
@@ -1677,13 +1890,10 @@ private slots:
         QCOMPARE(scalarIn(shop, "PRAGMA integrity_check", true), QVariant("ok"));
         QCOMPARE(scalarIn(shop, names, true), QVariant("Muster,Beispiel"));
         QCOMPARE(TestWorkdir::scalar(names), QVariant("Muster,Beispiel"));
-        // The old file's persisted journal may go with it or stay: SQLite plays it back neither
-        // way.
+        // What SQLite would not play beside the old file may go with it or stay.
         QStringList filesAfter = files();
-        if (beside == "persisted") {
-            filesBefore.removeAll("db.sqlite-journal");
-            filesAfter.removeAll("db.sqlite-journal");
-        }
+        filesBefore.removeAll("db.sqlite" + companion);
+        filesAfter.removeAll("db.sqlite" + companion);
         QCOMPARE(filesAfter, filesBefore);
     }
 
@@ -2004,16 +2214,13 @@ private slots:
         QVERIFY(s.start());
         const QString backup = backedUpShop(s, "Chef", 20000);
         TestWorkdir::exec("INSERT INTO Vertrag (Kunde, Laufzeit) VALUES (1, 90)");
+        // What the copy grows to beside the shop, with the log beside it.
+        qint64 need = QFileInfo(backup).size();
         if (log) {
-            SqliteTool other(backup);
-            QVERIFY(other.run(".output /dev/null\nPRAGMA journal_mode = WAL;\nPRAGMA "
-                              "wal_autocheckpoint = 0;\n.output stdout\nWITH RECURSIVE n(i) AS "
-                              "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT "
-                              "INTO Kunde (Name, Vorname) SELECT 'Spät ' || i, printf('%.500c', "
-                              "'x') FROM n;"));
-            other.kill();
+            qint64 logSize = 0;
+            need = addLogOfCommits(backup, &logSize) + logSize;
+            QVERIFY(need > QFileInfo(backup).size() + logSize);
         }
-        const qint64 room = QFileInfo(backup).size() + QFileInfo(backup + "-wal").size();
         const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
         s.key("6");
         // The backup before the restore is written before the limit; the restore's copy of
@@ -2029,18 +2236,72 @@ private slots:
         ShopFile::setMomentObserver(nullptr);
         limit.reset();
 
-        const QString last = dialogLog().last();
-        QCOMPARE(last,
-            "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Sicherung " + backup
-                + " konnte nicht neben die Datenbank in den Ordner " + s.dir.path()
-                + " kopiert werden; die Kopie braucht dort "
-                + QLocale().formattedDataSize(room, 1, QLocale::DataSizeSIFormat)
-                + ":\nAuf dem Datenträger ist nicht genug Platz frei.\n"
-                + QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QVERIFY(
+            isToldWithRoom(dialogLog().last(), copyFindsNoRoom(backup, s.dir.path(), EFBIG), need));
         QCOMPARE(s.page(), QString("swBackup"));
         QCOMPARE(bytes(s.dir.path("db.sqlite")), liveBytes);
         QCOMPARE(
             QDir(s.dir.path()).entryList({ "db.sqlite*" }, QDir::Files), QStringList("db.sqlite"));
+    }
+
+    // A disk that fills while the backup's log is written back into its copy, and one that
+    // fills while the copy's pages go into the shop (here a small disk of the shop's own,
+    // reached through a link): SQLite reports a full disk without the system's error. Each box
+    // says so in the shop's words, with the folder and the room its step takes there, the
+    // pages the log's commits add included; with that room free, the step is done, and with
+    // both, the restore.
+    void fullDiskAtEachStepNamesItsRoom()
+    {
+        Shell s;
+        const QString disk = s.dir.path("daten");
+        QVERIFY(QDir(s.dir.path()).mkdir("daten"));
+        if (!enterOwnMountNamespace()
+            || ::mount("tmpfs", QFile::encodeName(disk), "tmpfs", 0, "size=256m") != 0)
+            QSKIP(qPrintable("no disk of its own here: " + QString(strerror(errno))));
+        const auto unmounted
+            = qScopeGuard([&disk] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        const QString live = s.dir.path("db.sqlite");
+        const QString shop = disk + "/laden.sqlite";
+        QSqlDatabase::database().close();
+        QVERIFY(QFile::copy(live, shop) && QFile::remove(live) && QFile::link(shop, live));
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef", 20000);
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        qint64 logSize = 0;
+        const qint64 grown = addLogOfCommits(backup, &logSize);
+        QVERIFY(grown > QFileInfo(backup).size());
+        const auto newStays = [&] {
+            return scalarIn(shop, "SELECT COUNT(*) FROM Kunde WHERE Name = 'Neu'", true)
+                == QVariant(1);
+        };
+        s.key("6");
+
+        // Room for the backup's bytes and its log, not for the pages its commits add.
+        QVERIFY(leaveFree(disk, QFileInfo(backup).size() + logSize + 64 * 1024));
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        const QString copyBox = copyFindsNoRoom(backup, disk, ENOSPC);
+        QVERIFY(isToldWithRoom(dialogLog().last(), copyBox, grown + logSize));
+        const qint64 copyRoom = roomTold(dialogLog().last(), copyBox);
+        QVERIFY(newStays());
+        QCOMPARE(filesIn(disk), QStringList("laden.sqlite"));
+
+        // The room named, to the precision it is shown: the copy is made, the pages find no
+        // room in the shop.
+        QVERIFY(leaveFree(disk, copyRoom + 100 * 1000));
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        const QString writeBox = pagesFindNoRoom(live, disk, ENOSPC);
+        QVERIFY(isToldWithRoom(dialogLog().last(), writeBox, qMax(QFileInfo(shop).size(), grown)));
+        const qint64 writeRoom = roomTold(dialogLog().last(), writeBox);
+        QVERIFY(newStays());
+        QCOMPARE(filesIn(disk), QStringList("laden.sqlite"));
+
+        QVERIFY(leaveFree(disk, copyRoom + writeRoom + 200 * 1000));
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(22002));
+        QCOMPARE(filesIn(disk), QStringList("laden.sqlite"));
     }
 
     // A disk with room for the safety copy but not for the journal of the restore's write
@@ -2063,12 +2324,10 @@ private slots:
 
         const QStringList log = dialogLog();
         QCOMPARE(log.value(3), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
-        // The system's reason, in the shop's words and its own.
-        QCOMPARE(log.value(4),
-            "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei " + live
-                + " konnte nicht geschrieben werden:\nAuf dem Datenträger ist nicht genug Platz "
-                  "frei.\n"
-                + QString::fromLocal8Bit(std::strerror(EFBIG)));
+        // The system's reason, in the shop's words and its own, with the folder and the room
+        // the write needs there: the journal of every page of the shop, and its growth.
+        QVERIFY(isToldWithRoom(log.value(4), pagesFindNoRoom(live, s.dir.path(), EFBIG),
+            qMax(liveBytes.size(), bytes(backup).size())));
         QCOMPARE(log.size(), 5);
         QCOMPARE(s.page(), QString("swBackup"));
         QCOMPARE(bytes(live), liveBytes);
@@ -2115,12 +2374,11 @@ private slots:
         Dialogs::setRecordHook({});
         full.reset();
 
-        QCOMPARE(dialogLog().mid(3),
-            QStringList({ "Information|Erfolg|Daten wurden erfolgreich gesichert.",
-                "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Datei " + live
-                    + " konnte nicht geschrieben werden:\nAuf dem Datenträger ist nicht genug "
-                      "Platz frei.\n"
-                    + QString::fromLocal8Bit(std::strerror(EFBIG)) }));
+        const QStringList log = dialogLog();
+        QCOMPARE(log.size(), 5);
+        QCOMPARE(log.at(3), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QVERIFY(isToldWithRoom(log.at(4), pagesFindNoRoom(live, s.dir.path(), EFBIG),
+            qMax(liveBytes.size(), bytes(backup).size())));
         QVERIFY(!journalAtTheBox);
         QVERIFY(atTheBox == liveBytes);
         QCOMPARE(s.page(), QString("swBackup"));
@@ -2156,18 +2414,32 @@ private slots:
     // A program that opens the backup while the restore copies it (a database tool, the
     // backup program of another PC) is kept out until the copy is whole. In WAL mode it needs
     // no writer's lock to commit and to write its log back into the file, so that a reader's
-    // lock would let it change pages under the copy. Its pairs of rows at both ends of the
-    // customers, one commit each, show whether it got in: the restored shop is the backup as
-    // it was chosen, or the restore is refused and the shop stays.
+    // lock would let it change pages under the copy; and a reader's lock is all the restore can
+    // take where the clerk may read the backup but not write it (another user's file, one
+    // made read-only). Its pairs of rows at both ends of the customers, one commit each, show
+    // whether it got in: the restored shop is the backup as it was chosen, or the restore is
+    // refused, the shop stays and the box tells of the other program, never of damage. With
+    // nobody coming, the backup is restored.
     void programComingDuringTheCopyIsKeptOut_data()
     {
         QTest::addColumn<bool>("wal");
-        QTest::newRow("a program in WAL mode") << true;
-        QTest::newRow("a program with a rollback journal") << false;
+        QTest::addColumn<bool>("writable"); // the clerk may write the backup
+        QTest::addColumn<bool>("comes"); // the other program comes during the copy
+        QTest::newRow("a program in WAL mode") << true << true << true;
+        QTest::newRow("a program with a rollback journal") << false << true << true;
+        QTest::newRow("a program in WAL mode, the backup read-only to the clerk")
+            << true << false << true;
+        QTest::newRow("a program with a rollback journal, the backup read-only to the clerk")
+            << false << false << true;
+        QTest::newRow("nobody, the backup in WAL mode and read-only to the clerk")
+            << true << false << false;
+        QTest::newRow("nobody, the backup read-only to the clerk") << false << false << false;
     }
     void programComingDuringTheCopyIsKeptOut()
     {
         QFETCH(bool, wal);
+        QFETCH(bool, writable);
+        QFETCH(bool, comes);
         Shell s;
         QVERIFY(s.start());
         // The first and the last customer on pages far apart.
@@ -2202,21 +2474,36 @@ private slots:
         std::optional<SqliteTool> other;
         bool firstPairTried = false;
         ShopFile::setMomentObserver([&](ShopFile::Moment moment) {
-            if (moment != ShopFile::Moment::CopyingBackup || other)
+            if (moment != ShopFile::Moment::CopyingBackup || other || !comes)
                 return;
             other.emplace(backup);
             other->send(pairs);
             firstPairTried = other->waitForLine("paar 1");
         });
+        if (!writable)
+            g_readOnlyFile = QFile::encodeName(backup);
         restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        g_readOnlyFile.clear();
         ShopFile::setMomentObserver(nullptr);
-        QVERIFY2(firstPairTried, other ? qPrintable(other->said()) : "the tool never came");
-        // Ended as a program ends, once through its statements: its log goes with it.
-        QVERIFY2(other->waitForLine("fertig"), qPrintable(other->said()));
-        other.reset();
+        if (comes) {
+            QVERIFY2(firstPairTried, other ? qPrintable(other->said()) : "the tool never came");
+            // Ended as a program ends, once through its statements: its log goes with it.
+            QVERIFY2(other->waitForLine("fertig"), qPrintable(other->said()));
+            other.reset();
+        }
 
         const QString last = dialogLog().last();
-        if (last.startsWith("Critical|Fehler|Daten wurden nicht wiederhergestellt.\n")) {
+        // Held for writing, the backup keeps the other program out altogether; held for reading,
+        // a change throws the copy away.
+        if (!writable && comes
+            && last.startsWith("Critical|Fehler|Daten wurden nicht wiederhergestellt.\n")) {
+            // Told of the other program, never of damage.
+            QCOMPARE(last,
+                "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nEin anderes Programm hat "
+                "während des Kopierens in die Sicherung "
+                    + backup
+                    + " oder neben sie geschrieben.\nBitte schließen Sie das andere Programm und "
+                      "versuchen Sie es dann erneut.");
             QCOMPARE(s.page(), QString("swBackup"));
             QCOMPARE(bytes(live), liveBytes);
             QCOMPARE(filesIn(s.dir.path()), files);
@@ -2354,6 +2641,8 @@ private slots:
                                                         << "-journal" << 20002;
         QTest::newRow("a log of commits") << "log"
                                           << "-wal" << 20502;
+        QTest::newRow("a log of a write cut off before its commit") << "uncommitted"
+                                                                    << "-wal" << 20002;
         QTest::newRow("a program still writing into it") << "writing"
                                                          << "-journal" << -1;
     }
@@ -2368,13 +2657,17 @@ private slots:
         TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
         const QString live = s.dir.path("db.sqlite");
         SqliteTool other(backup);
+        const QString wal = ".output /dev/null\nPRAGMA journal_mode = WAL;\nPRAGMA "
+                            "wal_autocheckpoint = 0;\n.output stdout\n";
         if (left == "log") {
-            QString commits = ".output /dev/null\nPRAGMA journal_mode = WAL;\nPRAGMA "
-                              "wal_autocheckpoint = 0;\n.output stdout\n";
+            QString commits = wal;
             for (int i = 1; i <= 500; ++i)
                 commits += QString("INSERT INTO Kunde (Name, Vorname) VALUES ('Spät %1', 'S');\n")
                                .arg(i);
             QVERIFY(other.run(commits));
+        } else if (left == "uncommitted") {
+            QVERIFY(
+                other.run(wal + "PRAGMA cache_size = 5; BEGIN; UPDATE Kunde SET Ort = 'HALB';"));
         } else {
             QVERIFY(other.run("PRAGMA cache_size = 5; BEGIN; UPDATE Kunde SET Ort = 'HALB';"));
         }
@@ -2385,7 +2678,21 @@ private slots:
         const QByteArray besideBytes = bytes(backup + companion);
         const QByteArray liveBytes = bytes(live);
         s.key("6");
+        // What lies beside the backup is read while the backup is held still: of one moment
+        // with the file.
+        int opened = 0;
+        int openedUnheld = 0;
+        g_openObserver = [&](const char *path, int) {
+            if (QFile::encodeName(backup + companion) != path)
+                return;
+            ++opened;
+            if (!hasSqliteLock(backup))
+                ++openedUnheld;
+        };
         restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        g_openObserver = nullptr;
+        QVERIFY(customers < 0 || opened > 0);
+        QCOMPARE(openedUnheld, 0);
 
         QCOMPARE(bytes(backup), backupBytes);
         QCOMPARE(bytes(backup + companion), besideBytes);

@@ -358,7 +358,8 @@ private slots:
         QTest::addColumn<QString>("reason"); // how it begins; %1 the working folder
         const QString notRead = "Die Datei %1/%2 konnte nicht gelesen werden:\n";
         QTest::newRow("missing") << "fehlt.sqlite"
-                                 << notRead.arg("%1", "fehlt.sqlite") + "No such file";
+                                 << notRead.arg("%1", "fehlt.sqlite")
+                + "Die Datei ist nicht vorhanden.\nNo such file";
         QTest::newRow("a folder") << "ordner" << notRead.arg("%1", "ordner");
         QTest::newRow("the live file")
             << "db.sqlite"
