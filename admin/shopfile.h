@@ -67,7 +67,8 @@ Result check(const QString &file, const QString &shown);
 bool masterPassword(const QSqlDatabase &db, QString *password, QSqlError *error);
 
 // A restore: a copy of source beside the live file, read as SQLite reads source (a journal or a
-// log that an interrupted program left beside it played into the copy), checked, then written
+// log that an interrupted program left beside it played into the copy) and held still while it
+// is read (one another program wrote into meanwhile is refused), checked, then written
 // into the live file through SQLite, which journals it as any commit: the file stays the same
 // file (its owners, its mode, every program that holds it open and reads the restored shop),
 // and a kill leaves the old shop or the backup. accepted, when given, is asked with the
