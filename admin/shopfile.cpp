@@ -207,7 +207,7 @@ private:
 // A copy of a file in WAL mode would open in WAL mode too and leave -wal and -shm files
 // beside it wherever it is read, even read-only: the file header makes it a rollback-journal
 // database. shown: the file the user knows it as.
-Result makeRollbackJournal(const QString &file, const QString &shown)
+Result markRollbackJournalMode(const QString &file, const QString &shown)
 {
     QFile copy(file);
     if (copy.open(QIODevice::ReadWrite) && copy.seek(18) && copy.write("\x01\x01", 2) == 2
@@ -300,7 +300,7 @@ Result copyLastCommit(const QString &target, WorkingFile *copy)
     if (!copy->made())
         result = Result::failed(notWrittenText(target, reason));
     else if (wal)
-        result = makeRollbackJournal(copy->path(), target);
+        result = markRollbackJournalMode(copy->path(), target);
     if (result.done()) {
         std::optional<QString> suspect;
         result = dateAndCheck(copy->path(), target, &suspect);
