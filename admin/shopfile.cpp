@@ -379,12 +379,6 @@ qint64 sizeOf(const QString &file)
     return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? qint64(info.st_size) : 0;
 }
 
-// Whether the system's error is a disk without room, or a file grown past its limit.
-bool isFullDisk(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
 // SQLite's lock bytes of the chosen backup, taken through the descriptor its copy reads and held
 // while this lives, only while no other program holds one. Opened for writing: all of them, as
 // a writer's commit takes them, so that no program reads or writes the file meanwhile. Opened
@@ -447,28 +441,31 @@ private:
 // nowhere says so, and where it leads.
 QString unreadBackupText(const QString &source, const QString &reason)
 {
-    QFileInfo link(source);
+    const QFileInfo link(source);
     if (link.isSymLink() && !link.exists()) {
         // The last name of the chain, the one that is missing.
-        for (int depth = 0; depth < 40 && link.isSymLink(); ++depth)
-            link.setFile(link.symLinkTarget());
-        if (!link.isSymLink() && !link.exists())
+        const QFileInfo missing(namesThrough(source).last());
+        if (!missing.isSymLink() && !missing.exists())
             return QStringLiteral("Die Sicherung %1 ist eine Verknüpfung, die zu keiner Datei "
                                   "führt: %2 ist nicht vorhanden.")
-                .arg(shownPath(source), shownPath(link.filePath()));
+                .arg(shownPath(source), shownPath(missing.filePath()));
     }
     return QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
         .arg(shownPath(source), reason);
+}
+
+// Whether SQLite's answer rc is a write the system refused: an I/O error or a full disk.
+bool isRefusedWrite(int rc)
+{
+    return (rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_FULL;
 }
 
 // The system's error behind SQLite's answer rc on handle to a write: a full disk for
 // SQLITE_FULL, for which SQLite keeps none; 0 where the system refused nothing.
 int systemErrorOf(sqlite3 *handle, int rc)
 {
-    const int code = rc & 0xff;
-    const int system
-        = code == SQLITE_IOERR || code == SQLITE_FULL ? sqlite3_system_errno(handle) : 0;
-    return system == 0 && code == SQLITE_FULL ? ENOSPC : system;
+    const int system = isRefusedWrite(rc) ? sqlite3_system_errno(handle) : 0;
+    return system == 0 && (rc & 0xff) == SQLITE_FULL ? ENOSPC : system;
 }
 
 // Why SQLite could not write: the system's reason in German words, else SQLite's own.
@@ -598,7 +595,7 @@ Result WorkingCopy::settle()
         }
         error = query.lastError();
         const int code = error.nativeErrorCode().toInt();
-        if (error.isValid() && ((code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR))
+        if (error.isValid() && isRefusedWrite(code))
             refused = writeRefusalReason(sqliteHandle(connection.db()), code);
     }
     if (error.isValid() && isDamageError(error))

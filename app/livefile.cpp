@@ -69,8 +69,8 @@ LiveFile liveFileByName(const QString &path, const QString &livePath)
     return LiveFile::No;
 }
 
-// Path and the names a chain of links at it leads to, followed as QSaveFile follows them
-// (the same depth), so that a link to a name not yet taken is judged by that name.
+} // namespace
+
 QStringList namesThrough(const QString &path)
 {
     QStringList names { path };
@@ -81,8 +81,6 @@ QStringList namesThrough(const QString &path)
     }
     return names;
 }
-
-} // namespace
 
 LiveFile liveFileByIdentityOrName(const QString &path)
 {

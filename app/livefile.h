@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QFile;
 
@@ -9,6 +10,10 @@ class QFile;
 inline constexpr const char *kCompanions[] = { "-journal", "-wal", "-shm" };
 
 enum class LiveFile { No, Itself, Companion };
+
+// Path and the names a chain of links at it leads to, followed as QSaveFile follows them (the
+// same depth): a link to a name not yet taken is judged, or named, by that name.
+QStringList namesThrough(const QString &path);
 
 // Whether a write to path would reach the live database or one of its companions, whatever
 // its spelling: a file is known by its device and inode (another link to it, another path to

@@ -111,16 +111,19 @@ QString notWrittenText(const QString &path, const QString &reason)
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
+bool isFullDisk(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 // The system's reason, after what it means in the shop's words where that is clear: the
 // system's own words may be English, and a full disk must read as one.
 QString systemReason(int error)
 {
     const QString system = QString::fromLocal8Bit(std::strerror(error));
-    switch (error) {
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
+    if (isFullDisk(error))
         return QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.\n") + system;
+    switch (error) {
     case EACCES:
     case EPERM:
     case EROFS:

@@ -65,6 +65,10 @@ bool syncFolderOf(const QString &path, QString *failure = nullptr);
 // The user's text for a file at path that could not be written, and the reason below.
 QString notWrittenText(const QString &path, const QString &reason);
 
+// Whether the system's error is a disk without room (or a quota, or a file grown past its
+// limit): told as a full disk.
+bool isFullDisk(int error);
+
 // The system's text for an errno value, for the user's box: for a full disk and a missing
 // permission after what it means in German.
 QString systemReason(int error);

@@ -11,6 +11,7 @@
 #include "app/savefile.h"
 #include "app/shopclaim.h"
 #include "app/sql.h"
+#include "app/sqlitelocks.h"
 #include "shell/startup.h"
 
 #include <QApplication>
@@ -310,13 +311,7 @@ bool hasSqliteLock(const QString &file)
 {
     const int fd = int(::syscall(
         SYS_openat, AT_FDCWD, QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC, 0));
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0x40000000;
-    lock.l_len = 512 + 2;
-    const bool locked = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    const bool locked = fd >= 0 && SqliteLocks::heldElsewhere(fd);
     if (fd >= 0)
         ::close(fd);
     return locked;
