@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -373,12 +374,6 @@ const QString kBackupWrittenMeanwhile
 constexpr qint64 kIndexBytes = 32 * 1024;
 constexpr qint64 kLogBytesPerIndex = 4096 * (512 + 24);
 
-qint64 sizeOf(const QString &file)
-{
-    struct stat info;
-    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? qint64(info.st_size) : 0;
-}
-
 // SQLite's lock bytes of the chosen backup, taken through the descriptor its copy reads and held
 // while this lives, only while no other program holds one. Opened for writing: all of them, as
 // a writer's commit takes them, so that no program reads or writes the file meanwhile. Opened
@@ -437,18 +432,19 @@ private:
     Result m_refusal;
 };
 
-// Why the chosen backup could not be opened, naming it as the user chose it. A link that leads
-// nowhere says so, and where it leads.
+// Why the chosen backup could not be opened, naming it as the user chose it. A link whose
+// chain ends at a name the system calls missing says so, and where it leads; one that ends in a
+// folder the program may not enter keeps the system's reason.
 QString unreadBackupText(const QString &source, const QString &reason)
 {
-    const QFileInfo link(source);
-    if (link.isSymLink() && !link.exists()) {
-        // The last name of the chain, the one that is missing.
-        const QFileInfo missing(namesThrough(source).last());
-        if (!missing.isSymLink() && !missing.exists())
+    if (QFileInfo(source).isSymLink()) {
+        const QString last = namesThrough(source).last();
+        struct stat info;
+        if (::lstat(QFile::encodeName(last).constData(), &info) != 0
+            && (errno == ENOENT || errno == ENOTDIR))
             return QStringLiteral("Die Sicherung %1 ist eine Verknüpfung, die zu keiner Datei "
                                   "führt: %2 ist nicht vorhanden.")
-                .arg(shownPath(source), shownPath(missing.filePath()));
+                .arg(shownPath(source), shownPath(last));
     }
     return QStringLiteral("Die Datei %1 konnte nicht gelesen werden:\n%2")
         .arg(shownPath(source), reason);
@@ -475,6 +471,45 @@ QString writeRefusalReason(sqlite3 *handle, int rc)
     return system != 0 ? systemReason(system) : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
+// The size in bytes of the file at path; 0 where there is none.
+qint64 sizeOf(const QString &file)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? qint64(info.st_size) : 0;
+}
+
+// Whether the folder of path lies on the disk of the shop's file.
+bool isOnShopsDisk(const QString &path)
+{
+    struct stat folder, shop;
+    return ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0
+        && ::stat(
+               QFile::encodeName(QFileInfo(followedLiveFile()).absolutePath()).constData(), &shop)
+        == 0
+        && folder.st_dev == shop.st_dev;
+}
+
+// What writing a copy of copySize bytes into the live file takes beside it at most, measured
+// before anything is written: the journal of every page of the shop as it is (each with its
+// number and checksum, after the journal's header), what the file grows by, and the safety
+// copy of the shop where it lies on the same disk. Read through SQLite's own descriptor of the
+// file.
+qint64 roomToWriteInto(qint64 copySize, const QString &safetyCopy)
+{
+    const ScopedConnection live(QStringLiteral("restore-room"));
+    SqliteFileReader file(databaseFile(sqliteHandle(live.db())));
+    const qint64 before = file.size();
+    // The page size in the file's header, where 1 stands for 65536; the smallest where it
+    // cannot be read.
+    char stored[2] = {};
+    const quint16 size
+        = file.seek(16) && file.read(stored, 2) == 2 ? qFromBigEndian<quint16>(stored) : 512;
+    const qint64 pageSize = size == 1 ? 65536 : qMax<qint64>(size, 512);
+    const qint64 pages = (before + pageSize - 1) / pageSize;
+    const qint64 saved = !safetyCopy.isEmpty() && isOnShopsDisk(safetyCopy) ? before : 0;
+    return 4096 + before + pages * 8 + qMax<qint64>(0, copySize - before) + saved;
+}
+
 // The restore's working copy of the chosen backup beside the live file: the backup as SQLite
 // reads it, in a file of our own that no one else can change. It and whatever SQLite keeps
 // beside it go with this object; a kill leaves them to the next start or the next copy made in
@@ -482,9 +517,11 @@ QString writeRefusalReason(sqlite3 *handle, int rc)
 class WorkingCopy
 {
 public:
-    // source: the backup as the user chose it, and as every reason names it.
-    explicit WorkingCopy(const QString &source)
+    // source: the backup as the user chose it, and as every reason names it; safetyCopy: where
+    // the restore saves the shop before it writes into it, none for no safety copy.
+    WorkingCopy(const QString &source, const QString &safetyCopy)
         : m_source(source)
+        , m_safetyCopy(safetyCopy)
     { }
     ~WorkingCopy() { discard(m_file.path()); }
     WorkingCopy(const WorkingCopy &) = delete;
@@ -492,26 +529,31 @@ public:
 
     QString path() const { return m_file.path(); }
     Result make();
+    // The room the whole restore takes beside the shop at its largest, measured before the
+    // copy was written: what a full disk at any of its steps names.
+    qint64 room() const { return m_room; }
 
 private:
     Result copyHeldStill(QFile &from, bool writable, const QString &file);
     Result copyBytes(QFile &from);
-    Result copyCompanion(const QString &companion, const QString &suffix);
+    Result copyCompanion(const QString &companion, const QString &shown, const QString &suffix);
     Result settle();
     Result copyFailure(const QString &reason) const;
 
     QString m_source;
-    qint64 m_room = 0; // what the copy takes beside the shop at its largest
+    QString m_safetyCopy;
+    qint64 m_room = 0;
     WorkingFile m_file;
 };
 
-// A copy that the disk beside the shop could not take: the folder and the room it needs there.
+// A copy that the disk beside the shop could not take: the folder and the room the restore
+// needs there.
 Result WorkingCopy::copyFailure(const QString &reason) const
 {
     const QFileInfo live(followedLiveFile());
     return Result::failed(
         QStringLiteral("Die Sicherung %1 konnte nicht neben die Datenbank in den Ordner %2 "
-                       "kopiert werden; die Kopie braucht dort %3:\n%4")
+                       "kopiert werden; die Wiederherstellung braucht dort %3:\n%4")
             .arg(shownPath(m_source), shownPath(live.absolutePath()),
                 QLocale().formattedDataSize(m_room, 1, QLocale::DataSizeSIFormat), reason));
 }
@@ -529,12 +571,14 @@ Result WorkingCopy::copyBytes(QFile &from)
 }
 
 // A journal or log beside the backup goes beside the copy under the name SQLite looks for.
-Result WorkingCopy::copyCompanion(const QString &companion, const QString &suffix)
+// shown: the companion as the user finds it.
+Result WorkingCopy::copyCompanion(
+    const QString &companion, const QString &shown, const QString &suffix)
 {
-    const auto unread = [&companion](const QString &reason) {
+    const auto unread = [&shown](const QString &reason) {
         return Result::failed(QStringLiteral("Die Datei %1 neben der Sicherung konnte nicht "
                                              "gelesen werden:\n%2")
-                                  .arg(shownPath(companion), reason));
+                                  .arg(shownPath(shown), reason));
     };
     QFile from;
     QString reason;
@@ -547,32 +591,47 @@ Result WorkingCopy::copyCompanion(const QString &companion, const QString &suffi
 
 // The backup held still while it and what SQLite would play into it (a hot journal, a log's
 // commits) are copied: a program that comes meanwhile would write into what is being copied.
-// What SQLite would not play is left where it is. A change the lock could not keep out (a
-// program in WAL mode beside a reader's lock; any writer on a file system without locks)
-// throws the copy away: the user tries again once the other program is closed.
+// The companions are those beside the file that is read, and its name leads to that file when
+// the copy begins and when it ends. What SQLite would not play is left where it is. A change
+// the lock could not keep out (a program in WAL mode beside a reader's lock; any writer on a
+// file system without locks; a name renamed over) throws the copy away: the user tries again
+// once the other program is closed.
 Result WorkingCopy::copyHeldStill(QFile &from, bool writable, const QString &file)
 {
     const BackupLock lock(from.handle(), writable, m_source);
     if (!lock.refusal().done())
         return lock.refusal();
     ChangeWatch watch(from.handle(), file);
+    const Result changed = Result::failed(kBackupWrittenMeanwhile.arg(shownPath(m_source)));
+    if (watch.hasChanged())
+        return changed;
     tell(Moment::CopyingBackup);
-    const QString journal = file + QStringLiteral("-journal");
-    const QString log = file + QStringLiteral("-wal");
+    const QString journal = watch.beside("-journal");
+    const QString log = watch.beside("-wal");
     const bool hot = isHotJournal(journal);
     const bool committed = hasCommitFrame(log);
-    // At its largest, the copy holds the backup's bytes grown by the log's commits, with the
-    // journal, the log and the log's index still beside it.
+    // At its largest, the copy holds the backup's bytes grown by the log's commits or by what
+    // the journal's playback brings back, with the journal, the log and the log's index still
+    // beside it; the pages then go from that grown copy into the shop.
     const qint64 logBytes = committed ? sizeOf(log) : 0;
-    m_room = qMax(from.size(), committed ? sizeAfterCommits(log) : 0) + (hot ? sizeOf(journal) : 0)
-        + logBytes + (committed ? kIndexBytes * (logBytes / kLogBytesPerIndex + 1) : 0);
+    const qint64 grown = std::max({ from.size(), committed ? sizeAfterCommits(log) : 0,
+        hot ? sizeAfterPlayback(journal) : 0 });
+    const qint64 copying = grown + (hot ? sizeOf(journal) : 0) + logBytes
+        + (committed ? kIndexBytes * (logBytes / kLogBytesPerIndex + 1) : 0);
+    m_room = qMax(copying, grown + roomToWriteInto(grown, m_safetyCopy));
     Result result = copyBytes(from);
     if (result.done() && hot)
-        result = copyCompanion(journal, QStringLiteral("-journal"));
+        result
+            = copyCompanion(journal, file + QStringLiteral("-journal"), QStringLiteral("-journal"));
+    // Played back beside the copy, a journal that names its super-journal would have SQLite
+    // remove that file, the user's, beside the backup.
+    QString reason;
+    if (result.done() && hot && !forgetSuperJournal(path() + QStringLiteral("-journal"), &reason))
+        result = copyFailure(reason);
     if (result.done() && committed)
-        result = copyCompanion(log, QStringLiteral("-wal"));
+        result = copyCompanion(log, file + QStringLiteral("-wal"), QStringLiteral("-wal"));
     if (watch.hasChanged())
-        return Result::failed(kBackupWrittenMeanwhile.arg(shownPath(m_source)));
+        return changed;
     return result;
 }
 
@@ -690,28 +749,11 @@ Result damageOf(const QString &found)
     return { Status::Damaged, QStringLiteral("Die Datenbank ist beschädigt:\n") + found };
 }
 
-// What writing the copy's pages into the live file takes beside it at most: the journal of
-// every page of the shop as it was (each with its number and checksum, after the journal's
-// header), and what the file grows by.
-qint64 roomForPages(sqlite3 *live, const QString &copy)
-{
-    SqliteFileReader file(databaseFile(live));
-    const qint64 before = file.size();
-    // The page size in the file's header, where 1 stands for 65536; the smallest where it
-    // cannot be read.
-    char stored[2] = {};
-    const quint16 size
-        = file.seek(16) && file.read(stored, 2) == 2 ? qFromBigEndian<quint16>(stored) : 512;
-    const qint64 pageSize = size == 1 ? 65536 : qMax<qint64>(size, 512);
-    const qint64 pages = (before + pageSize - 1) / pageSize;
-    return 4096 + before + pages * 8 + qMax<qint64>(0, sizeOf(copy) - before);
-}
-
-// Why the pages of copy could not go in. The lock and the damage tell themselves apart; a
+// Why the pages of the copy could not go in. The lock and the damage tell themselves apart; a
 // write the system refused (an I/O error, a full disk) has its reason there, in German words,
-// a full disk with the folder and the room the write needs; a statement SQLite refused has its
-// own.
-Result pageWriteFailure(int rc, sqlite3 *live, const QString &copy)
+// a full disk with the folder and the room the restore needs there (room); a statement SQLite
+// refused has its own.
+Result pageWriteFailure(int rc, sqlite3 *live, qint64 room)
 {
     const QSqlError error(QString(), QString::fromUtf8(sqlite3_errstr(rc)),
         QSqlError::StatementError, QString::number(rc));
@@ -726,8 +768,7 @@ Result pageWriteFailure(int rc, sqlite3 *live, const QString &copy)
         QStringLiteral("Die Datei %1 konnte nicht geschrieben werden; die Wiederherstellung "
                        "braucht im Ordner %2 %3:\n%4")
             .arg(shownPath(databasePath()), shownPath(QFileInfo(followedLiveFile()).absolutePath()),
-                QLocale().formattedDataSize(roomForPages(live, copy), 1, QLocale::DataSizeSIFormat),
-                reason));
+                QLocale().formattedDataSize(room, 1, QLocale::DataSizeSIFormat), reason));
 }
 
 // The live file as the restore found it, for the safety copy: the live file's bytes, read
@@ -780,7 +821,8 @@ Result leaveWal(const QSqlDatabase &live)
 
 // The pages of the checked copy into the live file, with the safety copy first when one is
 // wanted. *begun: pages may have gone in, so that a failure leaves a journal to play back.
-Restore writePages(const QString &copy, const QString &safetyCopy, bool *begun)
+// room: what a full disk names.
+Restore writePages(const QString &copy, const QString &safetyCopy, qint64 room, bool *begun)
 {
     ScopedConnection from(QStringLiteral("restore-source"), copy, true);
     ScopedConnection to(QStringLiteral("restore"));
@@ -796,7 +838,7 @@ Restore writePages(const QString &copy, const QString &safetyCopy, bool *begun)
     PageCopy pages(live, sqliteHandle(from.db()));
     int rc = pages.step(0);
     if (rc != SQLITE_OK)
-        return before(pageWriteFailure(rc, live, copy));
+        return before(pageWriteFailure(rc, live, room));
     const bool saving = !safetyCopy.isEmpty();
     if (saving) {
         std::optional<QString> suspect;
@@ -815,7 +857,7 @@ Restore writePages(const QString &copy, const QString &safetyCopy, bool *begun)
         pages.finish();
     }
     if (rc != SQLITE_DONE)
-        return Restore::notRestored(pageWriteFailure(rc, live, copy), saving);
+        return Restore::notRestored(pageWriteFailure(rc, live, room), saving);
     Restore done;
     done.saved = saving;
     return done;
@@ -848,11 +890,11 @@ QString playBackJournal()
 // The restore through SQLite: the file stays the same file, its owners and mode stay, and
 // every program that holds it open reads the restored shop at its next statement, where a file
 // renamed over it would leave such a program on the old one, to play our journals into it.
-// The failure of a write begun leaves the old shop whole at once.
-Restore writeInto(const QString &copy, const QString &safetyCopy)
+// The failure of a write begun leaves the old shop whole at once. room: what a full disk names.
+Restore writeInto(const QString &copy, const QString &safetyCopy, qint64 room)
 {
     bool begun = false;
-    Restore restore = writePages(copy, safetyCopy, &begun);
+    Restore restore = writePages(copy, safetyCopy, room, &begun);
     if (begun && restore.outcome != Restore::Outcome::Restored) {
         const QString left = playBackJournal();
         if (!left.isEmpty())
@@ -1019,7 +1061,7 @@ Restore replace(const QString &source, const QString &safetyCopy,
     }
     // The live file stays until a checked copy of the backup stands beside it; the backup's
     // password is read from that copy.
-    WorkingCopy candidate(source);
+    WorkingCopy candidate(source, safetyCopy);
     Result ready = candidate.make();
     if (ready.done())
         ready = check(candidate.path(), source);
@@ -1030,7 +1072,7 @@ Restore replace(const QString &source, const QString &safetyCopy,
 
     // The backup's pages written into the shop, its safety copy first: every restore of a shop
     // SQLite can write into ends here.
-    Restore restore = writeInto(candidate.path(), safetyCopy);
+    Restore restore = writeInto(candidate.path(), safetyCopy, candidate.room());
     if (restore.outcome == Restore::Outcome::Restored || restore.failure.status != Status::Damaged)
         return restore;
 
@@ -1040,7 +1082,7 @@ Restore replace(const QString &source, const QString &safetyCopy,
     if (restore.outcome == Restore::Outcome::NotSaved) {
         if (!rescue || !rescue(restore.failure))
             return { Restore::Outcome::Declined };
-        restore = writeInto(candidate.path(), QString());
+        restore = writeInto(candidate.path(), QString(), candidate.room());
         if (restore.outcome == Restore::Outcome::Restored
             || restore.failure.status != Status::Damaged)
             return restore;

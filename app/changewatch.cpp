@@ -21,25 +21,38 @@ bool isSameTime(const struct timespec &a, const struct timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+bool isSameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The very file or folder a descriptor holds, by a name the kernel resolves to it.
+QByteArray heldName(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
 } // namespace
 
 ChangeWatch::ChangeWatch(int fd, const QString &file)
     : m_fd(fd)
     , m_file(QFile::encodeName(file))
 {
-    const QString name = QFileInfo(file).fileName();
-    m_names << QFile::encodeName(name);
+    const QFileInfo info(file);
+    m_names << QFile::encodeName(info.fileName());
     for (const char *suffix : kWatchedCompanions)
-        m_names << QFile::encodeName(name + QLatin1String(suffix));
+        m_names << m_names.first() + suffix;
+    m_folder = ::open(
+        QFile::encodeName(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder >= 0)
+        m_heldFolder = heldName(m_folder);
     // The events first: a change between the look and them would otherwise go unseen.
     m_events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_events >= 0) {
-        // The very file that is read, whatever its name leads to meanwhile.
-        const QByteArray opened = "/proc/self/fd/" + QByteArray::number(fd);
-        m_fileWatch = ::inotify_add_watch(
-            m_events, opened.constData(), IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
-        m_folderWatch = ::inotify_add_watch(m_events,
-            QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
+    if (m_events >= 0 && m_folder >= 0) {
+        // The very file that is read, and its folder, whatever their names lead to meanwhile.
+        m_fileWatch = ::inotify_add_watch(m_events, heldName(fd).constData(),
+            IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+        m_folderWatch = ::inotify_add_watch(m_events, m_heldFolder.constData(),
             IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO);
     }
     m_before = look();
@@ -49,16 +62,27 @@ ChangeWatch::~ChangeWatch()
 {
     if (m_events >= 0)
         ::close(m_events);
+    if (m_folder >= 0)
+        ::close(m_folder);
 }
 
+QString ChangeWatch::beside(const char *suffix) const
+{
+    // Without a folder held the watch tells of a change at once, and nothing beside is read.
+    const QByteArray file = m_folder >= 0 ? m_heldFolder + '/' + m_names.first() : m_file;
+    return QFile::decodeName(file + suffix);
+}
+
+// The file read, its name, the name in the folder held, and the companions beside it.
 std::vector<ChangeWatch::Look> ChangeWatch::look() const
 {
-    std::vector<Look> looks(2 + std::size(kWatchedCompanions));
+    std::vector<Look> looks(3 + std::size(kWatchedCompanions));
     looks[0].there = ::fstat(m_fd, &looks[0].info) == 0;
     looks[1].there = ::stat(m_file.constData(), &looks[1].info) == 0;
-    for (size_t i = 0; i < std::size(kWatchedCompanions); ++i) {
-        const QByteArray companion = m_file + kWatchedCompanions[i];
-        looks[2 + i].there = ::stat(companion.constData(), &looks[2 + i].info) == 0;
+    for (int i = 0; i < m_names.size(); ++i) {
+        Look &at = looks[2 + size_t(i)];
+        at.there
+            = m_folder >= 0 && ::fstatat(m_folder, m_names.at(i).constData(), &at.info, 0) == 0;
     }
     return looks;
 }
@@ -87,17 +111,24 @@ bool ChangeWatch::hasEvents()
 
 bool ChangeWatch::hasChanged()
 {
-    if (hasEvents())
+    // The name, and the name in the folder held, lead to the file that is read, first and last.
+    const auto leadsToFile = [](const std::vector<Look> &looks) {
+        return looks[0].there && looks[1].there && looks[2].there
+            && isSameFile(looks[0].info, looks[1].info) && isSameFile(looks[0].info, looks[2].info);
+    };
+    if (hasEvents() || !leadsToFile(m_before))
         return true;
     const std::vector<Look> now = look();
+    if (!leadsToFile(now))
+        return true;
     for (size_t i = 0; i < now.size(); ++i) {
         const Look &a = m_before[i];
         const Look &b = now[i];
         if (a.there != b.there)
             return true;
         if (a.there
-            && (a.info.st_dev != b.info.st_dev || a.info.st_ino != b.info.st_ino
-                || a.info.st_size != b.info.st_size || !isSameTime(a.info.st_mtim, b.info.st_mtim)
+            && (!isSameFile(a.info, b.info) || a.info.st_size != b.info.st_size
+                || !isSameTime(a.info.st_mtim, b.info.st_mtim)
                 || !isSameTime(a.info.st_ctim, b.info.st_ctim)))
             return true;
     }

@@ -8,20 +8,28 @@
 #include <vector>
 
 // Tells whether a database file, or the journal or log SQLite keeps beside it, changed while
-// it was watched: written into, cut, replaced, come or gone. The kernel's file events tell of
-// every write of every program on this machine, however close in time to the last; each
-// file's identity, size and times to the nanosecond tell of writers the events do not reach
-// (another computer's, on a network share). Reading the files changes nothing of this.
+// it was watched: written into, cut, replaced, come or gone, or its name led to another file
+// than the one that is read. The kernel's file events tell of every write of every program on
+// this machine, however close in time to the last; each file's identity, size and times to the
+// nanosecond tell of writers the events do not reach (another computer's, on a network share).
+// The watch holds the file's folder as it found it, so that the companions it names are those
+// beside the file that is read. Reading the files changes nothing of this.
 class ChangeWatch
 {
 public:
-    // fd: the database as it is read; file: its name, beside which the companions lie.
+    // fd: the database as it is read; file: the name it was opened by, beside which SQLite
+    // finds its companions.
     ChangeWatch(int fd, const QString &file);
     ~ChangeWatch();
     ChangeWatch(const ChangeWatch &) = delete;
     ChangeWatch &operator=(const ChangeWatch &) = delete;
 
-    // Whether anything changed since the watch began.
+    // The companion with this suffix ("-journal", "-wal"), named through the folder the watch
+    // holds: beside the file that is read, whatever the folder's name leads to meanwhile.
+    QString beside(const char *suffix) const;
+
+    // Whether anything changed since the watch began, or the file's name led elsewhere than
+    // to the file that is read when it began or does so now.
     bool hasChanged();
 
 private:
@@ -35,6 +43,8 @@ private:
 
     int m_fd;
     QByteArray m_file;
+    int m_folder = -1; // the file's folder, held
+    QByteArray m_heldFolder; // a name of it that leads to the folder held
     QByteArrayList m_names; // the file's own name and its companions', in its folder
     int m_events = -1;
     int m_fileWatch = -1;

@@ -9,34 +9,90 @@
 
 namespace {
 
-// The end of a journal that names a super-journal: the name, its length, its checksum and
-// this magic number.
-constexpr unsigned char kJournalMagic[8] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
-// Longer names SQLite does not read (its longest path and the closing zero).
+// A journal's header begins with this magic number, and a journal that names a super-journal
+// ends with it.
+constexpr char kJournalMagic[8]
+    = { '\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7' };
+// SQLite reads a journal's header only from a journal of at least the sector it assumes on
+// this system (512 bytes, where writes of a sector cannot tear the bytes around them).
+constexpr qint64 kJournalSector = 512;
+// Longer super-journal names SQLite does not read (its longest path and the closing zero).
 constexpr quint32 kLongestSuperJournal = 512;
 
-// The super-journal a journal names; empty when it names none, or when the name's checksum
-// fails, which SQLite takes for none.
-QByteArray superJournalOf(QFile &journal)
+quint32 bigEndianAt(const QByteArray &bytes, int at)
+{
+    return qFromBigEndian<quint32>(bytes.constData() + at);
+}
+
+bool isPowerOfTwoWithin(quint32 value, quint32 least, quint32 most)
+{
+    return value >= least && value <= most && (value & (value - 1)) == 0;
+}
+
+// Whether SQLite finds a companion at path when it asks for one: a file that is not empty, or
+// anything else under the name. An empty file it takes for none.
+bool isThere(const QByteArray &path)
+{
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_size > 0);
+}
+
+// A journal's header as SQLite's playback reads it: the magic number, the count of pages, the
+// checksum's seed, the database's pages before the write, the sector size and the page size
+// (0 for the database's own). Empty where SQLite reads none, and plays nothing back.
+QByteArray headerOf(QFile &journal)
+{
+    if (journal.size() < kJournalSector || !journal.seek(0))
+        return QByteArray();
+    const QByteArray header = journal.read(28);
+    if (header.size() != 28 || std::memcmp(header.constData(), kJournalMagic, 8) != 0)
+        return QByteArray();
+    const quint32 sector = bigEndianAt(header, 20);
+    const quint32 page = bigEndianAt(header, 24);
+    if (!isPowerOfTwoWithin(sector, 32, 65536)
+        || (page != 0 && !isPowerOfTwoWithin(page, 512, 65536)))
+        return QByteArray();
+    return header;
+}
+
+// The record at a journal's end that names its super-journal: the name, its length, its
+// checksum and the magic number.
+struct SuperJournal
+{
+    QByteArray name; // as SQLite reads it: up to its first zero byte; empty for none
+    qint64 magicAt = -1; // where the record's magic number lies; -1 without a name
+};
+
+// The super-journal a journal names, as SQLite reads it: none where the record is missing,
+// too long, or its name's checksum fails, and none where the name's first byte is zero.
+SuperJournal superJournalOf(QFile &journal)
 {
     const qint64 size = journal.size();
     if (size < 16 || !journal.seek(size - 16))
-        return QByteArray();
+        return {};
     const QByteArray tail = journal.read(16);
     if (tail.size() != 16 || std::memcmp(tail.constData() + 8, kJournalMagic, 8) != 0)
-        return QByteArray();
-    const quint32 length = qFromBigEndian<quint32>(tail.constData());
-    quint32 checksum = qFromBigEndian<quint32>(tail.constData() + 4);
-    if (length == 0 || length >= kLongestSuperJournal + 1 || length > size - 16
+        return {};
+    const quint32 length = bigEndianAt(tail, 0);
+    quint32 checksum = bigEndianAt(tail, 4);
+    if (length == 0 || length > kLongestSuperJournal || length > size - 16
         || !journal.seek(size - 16 - length))
-        return QByteArray();
-    const QByteArray name = journal.read(length);
+        return {};
+    QByteArray name = journal.read(length);
     if (name.size() != int(length))
-        return QByteArray();
+        return {};
     // SQLite sums the name's bytes as the platform's char, signed here.
     for (const char c : name)
         checksum -= quint32(int(c));
-    return checksum == 0 ? name : QByteArray();
+    if (checksum != 0)
+        return {};
+    // SQLite takes the name as a C string.
+    const int end = name.indexOf('\0');
+    if (end >= 0)
+        name.truncate(end);
+    if (name.isEmpty())
+        return {};
+    return { name, size - 8 };
 }
 
 // SQLite's running checksum of a log: pairs of 32-bit words, big-endian where the log's magic
@@ -81,7 +137,8 @@ public:
             m_readable = false;
             return;
         }
-        const QByteArray header = m_file.read(32);
+        // A log no longer than its header holds nothing SQLite reads.
+        const QByteArray header = m_file.size() > 32 ? m_file.read(32) : QByteArray();
         if (header.size() < 32)
             return;
         const quint32 magic = qFromBigEndian<quint32>(header.constData());
@@ -137,25 +194,48 @@ private:
 
 bool isHotJournal(const QString &journal)
 {
-    QFile file(journal);
-    if (!file.exists())
+    const QByteArray name = QFile::encodeName(journal);
+    if (!isThere(name))
         return false;
+    QFile file(journal);
+    // One SQLite cannot read keeps it from opening the database.
     if (!file.open(QIODevice::ReadOnly))
         return true;
-    const QByteArray first = file.read(1);
-    if (first.isEmpty() || first.at(0) == 0)
-        return false;
-    const QByteArray super = superJournalOf(file);
-    if (super.isEmpty())
+    const bool header = !headerOf(file).isEmpty();
+    const QByteArray super = header ? superJournalOf(file).name : QByteArray();
+    if (file.error() != QFileDevice::NoError)
         return true;
-    // As SQLite asks whether it is there: a file, or anything else under the name, not empty.
-    struct stat info;
-    return ::stat(super.constData(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_size > 0);
+    return header && (super.isEmpty() || isThere(super));
+}
+
+qint64 sizeAfterPlayback(const QString &journal)
+{
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = headerOf(file);
+    return header.isEmpty() ? 0 : qint64(bigEndianAt(header, 16)) * bigEndianAt(header, 24);
+}
+
+bool forgetSuperJournal(const QString &journalCopy, QString *reason)
+{
+    QFile file(journalCopy);
+    if (file.open(QIODevice::ReadWrite)) {
+        const SuperJournal super = superJournalOf(file);
+        if (file.error() == QFileDevice::NoError
+            && (super.magicAt < 0
+                || (file.seek(super.magicAt) && file.write(QByteArray(8, '\0')) == 8
+                    && file.flush())))
+            return true;
+    }
+    if (reason)
+        *reason = file.errorString();
+    return false;
 }
 
 bool hasCommitFrame(const QString &log)
 {
-    if (!QFile::exists(log))
+    if (!isThere(QFile::encodeName(log)))
         return false;
     LogFrames frames(log);
     return !frames.isReadable() || frames.nextCommit() > 0;

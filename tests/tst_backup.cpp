@@ -1,3 +1,5 @@
+#include "support/asclerk.h"
+#include "support/craftedcompanions.h"
 #include "support/intakedriver.h"
 #include "support/loopreader.h"
 #include "support/pagehelpers.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <QLabel>
@@ -201,7 +204,8 @@ QString copyFindsNoRoom(const QString &backup, const QString &folder, int error)
 {
     return "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nDie Sicherung " + backup
         + " konnte nicht neben die Datenbank in den Ordner " + folder
-        + " kopiert werden; die Kopie braucht dort %room:\nAuf dem Datenträger ist nicht genug "
+        + " kopiert werden; die Wiederherstellung braucht dort %room:\nAuf dem Datenträger ist "
+          "nicht genug "
           "Platz frei.\n"
         + QString::fromLocal8Bit(std::strerror(error));
 }
@@ -213,6 +217,16 @@ QString pagesFindNoRoom(const QString &live, const QString &folder, int error)
         + " konnte nicht geschrieben werden; die Wiederherstellung braucht im Ordner " + folder
         + " %room:\nAuf dem Datenträger ist nicht genug Platz frei.\n"
         + QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What a restore takes on the shop's disk at its largest, in bytes: the backup's copy, grown
+// to its size once SQLite has read it, with what lies beside it meanwhile (copying); then that
+// copy while the pages go into the shop: their journal, the shop's growth, and the safety copy
+// where it lies on the same disk.
+qint64 restoreTakes(qint64 grown, qint64 copying, qint64 live, bool safetyCopyThere)
+{
+    return qMax(grown + copying,
+        grown + live + qMax<qint64>(0, grown - live) + (safetyCopyThere ? live : 0));
 }
 
 // A mount namespace of the test's own, gone with it, for mounts no other program sees; false
@@ -317,26 +331,6 @@ bool hasSqliteLock(const QString &file)
     return locked;
 }
 
-// Gives a journal the end a commit across several databases gives it: the name of its
-// super-journal, with the name's length, its checksum and the journal's magic number.
-bool nameSuperJournal(const QString &journal, const QString &superJournal)
-{
-    const QByteArray name = QFile::encodeName(superJournal);
-    const auto bigEndian = [](quint32 value) {
-        QByteArray word(4, '\0');
-        qToBigEndian(value, word.data());
-        return word;
-    };
-    quint32 sum = 0;
-    for (const char c : name)
-        sum += quint32(int(c));
-    QFile file(journal);
-    return file.open(QIODevice::Append)
-        && file.write(bigEndian(0x40000000 / 4096 + 1) + name + bigEndian(quint32(name.size()))
-               + bigEndian(sum) + QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8))
-        > 0;
-}
-
 // One fsync of the program's: the file or folder synced, and what the recorder's probe found
 // at that moment.
 struct Synced
@@ -413,6 +407,8 @@ QByteArray g_readOnlyFile;
 QByteArray g_unreadableFile;
 // Told of every file the process opens, with the flags, before it is opened.
 std::function<void(const char *path, int flags)> g_openObserver;
+// Told of every file the process has opened, with its descriptor.
+std::function<void(const char *path, int fd)> g_openedObserver;
 
 } // namespace
 
@@ -433,7 +429,10 @@ extern "C" int open(const char *path, int flags, ...)
         errno = EACCES;
         return -1;
     }
-    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    const int fd = int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    if (fd >= 0 && g_openedObserver)
+        g_openedObserver(path, fd);
+    return fd;
 }
 
 // The same for the name large-file builds call.
@@ -1501,6 +1500,11 @@ private slots:
                                                    << refused
                 + "Die Sicherung %1/verweis.sqlite ist eine Verknüpfung, die zu keiner Datei "
                   "führt: %1/archiv/fehlt.sqlite ist nicht vorhanden.";
+        QTest::newRow("a link into a folder the clerk may not enter") << "Chef"
+                                                                      << "verborgen.sqlite"
+                                                                      << refused
+                + "Die Datei %1/verborgen.sqlite konnte nicht gelesen werden:\nDas Programm darf "
+                  "diese Datei nicht lesen.\n";
         QTest::newRow("a file the clerk may not read") << "Chef"
                                                        << "gesperrt.sqlite"
                                                        << refused
@@ -1534,12 +1538,21 @@ private slots:
             backup.left(4096) + QByteArray(backup.size() - 4096, 'U'));
         makeFile(s.dir.path("gesperrt.sqlite"), backup);
         QVERIFY(QFile::link(s.dir.path("archiv/fehlt.sqlite"), s.dir.path("verweis.sqlite")));
+        QVERIFY(QDir(s.dir.path()).mkdir("geheim"));
+        makeFile(s.dir.path("geheim/alt.sqlite"), backup);
+        QVERIFY(QFile::link(s.dir.path("geheim/alt.sqlite"), s.dir.path("verborgen.sqlite")));
+        QVERIFY(makeOthers(s.dir.path("geheim")));
+        const auto opened
+            = qScopeGuard([&] { ::chmod(QFile::encodeName(s.dir.path("geheim")), 0700); });
         s.key("6");
         const QStringList files = filesIn(s.dir.path());
         const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
         g_unreadableFile = QFile::encodeName(s.dir.path("gesperrt.sqlite"));
-        restore(s, s.dir.path("vorher.sqlite"), password,
-            source.isEmpty() ? QString() : s.dir.path(source));
+        {
+            const AsClerk clerk;
+            restore(s, s.dir.path("vorher.sqlite"), password,
+                source.isEmpty() ? QString() : s.dir.path(source));
+        }
         g_unreadableFile.clear();
 
         QVERIFY2(
@@ -1761,6 +1774,8 @@ private slots:
             << false << "uncommitted log" << true;
         QTest::newRow("a journal whose super-journal is gone beside it")
             << false << "super-journal gone" << true;
+        // A header SQLite does not read: it plays nothing back, and deletes it.
+        QTest::newRow("a journal of 5000 bytes of X beside it") << false << "headerless" << true;
         QTest::newRow("the journal of a write cut off beside it") << false << "cut off" << false;
         QTest::newRow("a log of commits beside it") << false << "log" << false;
         QTest::newRow("a journal whose super-journal is still there beside it")
@@ -1790,7 +1805,9 @@ private slots:
         QSqlDatabase::database().close();
         const bool inWal = beside.endsWith("log");
         const QString companion = inWal ? "-wal" : "-journal";
-        if (!beside.isEmpty()) {
+        if (beside == "headerless")
+            makeFile(shop + companion, QByteArray(5000, 'X'));
+        else if (!beside.isEmpty()) {
             // Through the shop's name, as another program is pointed at it.
             SqliteTool other(live);
             const QString customers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
@@ -1817,7 +1834,9 @@ private slots:
         if (beside.startsWith("super-journal")) {
             // Gone once the commit stood; there while it had not.
             const QString superJournal = s.dir.path("anderes.sqlite-mj1A2B3C4D");
-            QVERIFY(nameSuperJournal(shop + companion, superJournal));
+            QFile journal(shop + companion);
+            QVERIFY(journal.open(QIODevice::Append));
+            QVERIFY(journal.write(superJournalRecord(QFile::encodeName(superJournal))) > 0);
             if (beside == "super-journal there")
                 makeFile(superJournal, QFile::encodeName(shop + companion));
         }
@@ -2210,13 +2229,15 @@ private slots:
         const QString backup = backedUpShop(s, "Chef", 20000);
         TestWorkdir::exec("INSERT INTO Vertrag (Kunde, Laufzeit) VALUES (1, 90)");
         // What the copy grows to beside the shop, with the log beside it.
-        qint64 need = QFileInfo(backup).size();
+        qint64 grown = QFileInfo(backup).size();
+        qint64 logSize = 0;
         if (log) {
-            qint64 logSize = 0;
-            need = addLogOfCommits(backup, &logSize) + logSize;
-            QVERIFY(need > QFileInfo(backup).size() + logSize);
+            grown = addLogOfCommits(backup, &logSize);
+            QVERIFY(grown > QFileInfo(backup).size());
         }
         const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
+        // The whole restore's room, the safety copy beside the shop included.
+        const qint64 need = restoreTakes(grown, logSize, liveBytes.size(), true);
         s.key("6");
         // The backup before the restore is written before the limit; the restore's copy of
         // the larger backup is cut by it, or, with the log, the copy's growth by its commits.
@@ -2242,9 +2263,9 @@ private slots:
     // A disk that fills while the backup's log is written back into its copy, and one that
     // fills while the copy's pages go into the shop (here a small disk of the shop's own,
     // reached through a link): SQLite reports a full disk without the system's error. Each box
-    // says so in the shop's words, with the folder and the room its step takes there, the
-    // pages the log's commits add included; with that room free, the step is done, and with
-    // both, the restore.
+    // says so in the shop's words, with the folder and the room the whole restore takes there,
+    // the pages the log's commits add included, measured before anything was written: both
+    // boxes name the same room, and with that room free the restore goes through.
     void fullDiskAtEachStepNamesItsRoom()
     {
         Shell s;
@@ -2272,25 +2293,25 @@ private slots:
         s.key("6");
 
         // Room for the backup's bytes and its log, not for the pages its commits add.
+        const qint64 liveSize = QFileInfo(shop).size();
         QVERIFY(leaveFree(disk, QFileInfo(backup).size() + logSize + 64 * 1024));
         restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
         const QString copyBox = copyFindsNoRoom(backup, disk, ENOSPC);
-        QVERIFY(isToldWithRoom(dialogLog().last(), copyBox, grown + logSize));
-        const qint64 copyRoom = roomTold(dialogLog().last(), copyBox);
+        QVERIFY(isToldWithRoom(
+            dialogLog().last(), copyBox, restoreTakes(grown, logSize, liveSize, false)));
+        const qint64 room = roomTold(dialogLog().last(), copyBox);
         QVERIFY(newStays());
         QCOMPARE(filesIn(disk), QStringList("laden.sqlite"));
 
-        // The room named, to the precision it is shown: the copy is made, the pages find no
-        // room in the shop.
-        QVERIFY(leaveFree(disk, copyRoom + 100 * 1000));
+        // Room for the copy, not for the pages that then go into the shop.
+        QVERIFY(leaveFree(disk, grown + logSize + 256 * 1024));
         restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
-        const QString writeBox = pagesFindNoRoom(live, disk, ENOSPC);
-        QVERIFY(isToldWithRoom(dialogLog().last(), writeBox, qMax(QFileInfo(shop).size(), grown)));
-        const qint64 writeRoom = roomTold(dialogLog().last(), writeBox);
+        QCOMPARE(roomTold(dialogLog().last(), pagesFindNoRoom(live, disk, ENOSPC)), room);
         QVERIFY(newStays());
         QCOMPARE(filesIn(disk), QStringList("laden.sqlite"));
 
-        QVERIFY(leaveFree(disk, copyRoom + writeRoom + 200 * 1000));
+        // The room named, to the precision it is shown.
+        QVERIFY(leaveFree(disk, room + 100 * 1000));
         restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
         QCOMPARE(
             dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
@@ -2320,9 +2341,10 @@ private slots:
         const QStringList log = dialogLog();
         QCOMPARE(log.value(3), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
         // The system's reason, in the shop's words and its own, with the folder and the room
-        // the write needs there: the journal of every page of the shop, and its growth.
+        // the whole restore takes there: the backup's copy, the journal of every page of the
+        // shop, its growth, and the safety copy beside it.
         QVERIFY(isToldWithRoom(log.value(4), pagesFindNoRoom(live, s.dir.path(), EFBIG),
-            qMax(liveBytes.size(), bytes(backup).size())));
+            restoreTakes(bytes(backup).size(), 0, liveBytes.size(), true)));
         QCOMPARE(log.size(), 5);
         QCOMPARE(s.page(), QString("swBackup"));
         QCOMPARE(bytes(live), liveBytes);
@@ -2373,7 +2395,7 @@ private slots:
         QCOMPARE(log.size(), 5);
         QCOMPARE(log.at(3), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
         QVERIFY(isToldWithRoom(log.at(4), pagesFindNoRoom(live, s.dir.path(), EFBIG),
-            qMax(liveBytes.size(), bytes(backup).size())));
+            restoreTakes(bytes(backup).size(), 0, liveBytes.size(), true)));
         QVERIFY(!journalAtTheBox);
         QVERIFY(atTheBox == liveBytes);
         QCOMPARE(s.page(), QString("swBackup"));
@@ -2514,6 +2536,95 @@ private slots:
         QCOMPARE(filesIn(s.dir.path()), sorted(files + QStringList("vorher.sqlite")));
     }
 
+    // Another backup renamed over the chosen one, its log with it, just after the restore
+    // opened the chosen file: the bytes read are the opened file's, the log beside the name
+    // another's. A copy of both would be a shop neither backup ever held; the restore says
+    // another program wrote there, and the shop stays as it is.
+    void nameLeadingElsewhereAfterTheOpen_data()
+    {
+        QTest::addColumn<bool>("writable"); // the clerk may write the backup
+        QTest::newRow("the backup writable to the clerk") << true;
+        QTest::newRow("the backup read-only to the clerk") << false;
+    }
+    void nameLeadingElsewhereAfterTheOpen()
+    {
+        QFETCH(bool, writable);
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef", 20000);
+        const QString other = s.dir.path("andere.sqlite");
+        QVERIFY(QFile::copy(backup, other));
+        QVERIFY(execIn(other, { "INSERT INTO Kunde (Name, Vorname) VALUES ('Andere', 'Anna')" }));
+        qint64 logSize = 0;
+        QVERIFY(addLogOfCommits(other, &logSize) > 0);
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        const QString live = s.dir.path("db.sqlite");
+        const QByteArray liveBytes = bytes(live);
+        s.key("6");
+        const QByteArray chosen = QFile::encodeName(backup);
+        bool renamed = false;
+        g_openedObserver = [&](const char *path, int) {
+            if (renamed || chosen != path)
+                return;
+            renamed = ::rename(QFile::encodeName(other).constData(), path) == 0
+                && ::rename(
+                       QFile::encodeName(other + "-wal").constData(), (chosen + "-wal").constData())
+                    == 0;
+        };
+        if (!writable)
+            g_readOnlyFile = chosen;
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        g_readOnlyFile.clear();
+        g_openedObserver = nullptr;
+
+        QVERIFY(renamed);
+        QCOMPARE(dialogLog().last(),
+            "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nEin anderes Programm hat "
+            "während des Kopierens in die Sicherung "
+                + backup
+                + " oder neben sie geschrieben.\nBitte schließen Sie das andere Programm und "
+                  "versuchen Sie es dann erneut.");
+        QCOMPARE(s.page(), QString("swBackup"));
+        QCOMPARE(bytes(live), liveBytes);
+        QCOMPARE(
+            QDir(s.dir.path()).entryList({ "db.sqlite*" }, QDir::Files), QStringList("db.sqlite"));
+    }
+
+    // An empty journal or log is none to SQLite, whoever owns it: another user's, that the
+    // clerk may not even read, beside a backup the clerk may read, is no hindrance, and stays.
+    void emptyCompanionOfAnotherUserIsNone_data()
+    {
+        QTest::addColumn<QString>("companion");
+        QTest::newRow("an empty journal") << "-journal";
+        QTest::newRow("an empty log") << "-wal";
+    }
+    void emptyCompanionOfAnotherUserIsNone()
+    {
+        QFETCH(QString, companion);
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef", 2000);
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        const QString beside = makeFile(backup + companion, QByteArray());
+        QVERIFY(makeOthers(beside));
+        const QFileInfo before(beside);
+        s.key("6");
+        {
+            const AsClerk clerk;
+            QVERIFY(!QFile(beside).open(QIODevice::ReadOnly));
+            restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        }
+
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(2002));
+        const QFileInfo after(beside);
+        QCOMPARE(after.size(), 0);
+        QCOMPARE(after.ownerId(), before.ownerId());
+        QCOMPARE(after.permissions(), before.permissions());
+    }
+
     // A backup chosen through a link (the folder of the latest backup, pointing into the
     // archive) is read as SQLite reads it: the file the link leads to, with the journal or the
     // log beside that file, where SQLite keeps and finds them. The link, its file and what lies
@@ -2625,8 +2736,10 @@ private slots:
     // A backup beside which a program was killed in the middle of its write (a database tool,
     // a copy tool, the old PC that died): SQLite reads the file with that journal played back,
     // or with the log's commits, and so does the restore, into a copy of its own; the chosen
-    // file and what lies beside it stay as they are. A program that still has the backup open
-    // may be writing into it: the restore says so, and the shop stays as it is.
+    // file and everything beside it stay as they are, the super-journal a journal names too,
+    // which SQLite removes once it has played back a journal that names it. A program that still
+    // has the backup open may be writing into it: the restore says so, and the shop stays as it
+    // is.
     void restoreReadsTheBackupAsSqliteDoes_data()
     {
         QTest::addColumn<QString>("left"); // "journal", "log", or "writing": not killed
@@ -2634,6 +2747,12 @@ private slots:
         QTest::addColumn<int>("customers"); // in the restored shop; -1: refused
         QTest::newRow("the journal of a write cut off") << "journal"
                                                         << "-journal" << 20002;
+        QTest::newRow("the journal of a write cut off, naming a super-journal that is there")
+            << "journal, super-journal there"
+            << "-journal" << 20002;
+        QTest::newRow("the journal of a write cut off, naming its super-journal by a zero byte")
+            << "journal, super-journal by a zero byte"
+            << "-journal" << 20002;
         QTest::newRow("a log of commits") << "log"
                                           << "-wal" << 20502;
         QTest::newRow("a log of a write cut off before its commit") << "uncommitted"
@@ -2668,17 +2787,48 @@ private slots:
         }
         if (left != "writing")
             other.kill();
+        if (left.contains("super-journal")) {
+            // A commit across several databases, made where the other database's journal is
+            // not: SQLite finds none of the journals its super-journal lists still naming it.
+            const QString superJournal = s.dir.path("anderes.sqlite-mj1A2B3C4D");
+            const QByteArray name = QFile::encodeName(superJournal);
+            QFile journal(backup + companion);
+            QVERIFY(journal.open(QIODevice::Append));
+            QVERIFY(journal.write(superJournalRecord(
+                        left.endsWith("zero byte") ? QByteArray(1, '\0') + name : name))
+                > 0);
+            if (left.endsWith("there"))
+                makeFile(
+                    superJournal, "/altes/Laufwerk/anderes.sqlite-journal" + QByteArray(1, '\0'));
+        }
         QVERIFY(QFileInfo(backup + companion).size() > 0);
-        const QByteArray backupBytes = bytes(backup);
-        const QByteArray besideBytes = bytes(backup + companion);
+        // The backup's folder as it was, but for the shop and its safety copy.
+        const auto folder = [&] {
+            QStringList files;
+            for (const QString &name : filesIn(s.dir.path())) {
+                if (!name.startsWith("db.sqlite") && name != "vorher.sqlite")
+                    files << name + ": "
+                            + QCryptographicHash::hash(
+                                bytes(s.dir.path(name)), QCryptographicHash::Sha1)
+                                  .toHex();
+            }
+            return files;
+        };
+        const QStringList folderBefore = folder();
         const QByteArray liveBytes = bytes(live);
         s.key("6");
         // What lies beside the backup is read while the backup is held still: of one moment
         // with the file.
         int opened = 0;
         int openedUnheld = 0;
+        const QByteArray besideName
+            = QFile::encodeName(QFileInfo(backup + companion).canonicalFilePath());
         g_openObserver = [&](const char *path, int) {
-            if (QFile::encodeName(backup + companion) != path)
+            // By whatever name it is opened.
+            char *file = ::realpath(path, nullptr);
+            const bool beside = file && besideName == file;
+            std::free(file);
+            if (!beside)
                 return;
             ++opened;
             if (!hasSqliteLock(backup))
@@ -2689,8 +2839,7 @@ private slots:
         QVERIFY(customers < 0 || opened > 0);
         QCOMPARE(openedUnheld, 0);
 
-        QCOMPARE(bytes(backup), backupBytes);
-        QCOMPARE(bytes(backup + companion), besideBytes);
+        QCOMPARE(folder(), folderBefore);
         QCOMPARE(
             QDir(s.dir.path()).entryList({ "db.sqlite*" }, QDir::Files), QStringList("db.sqlite"));
         if (customers < 0) {
