@@ -537,6 +537,8 @@ private:
     Result copyHeldStill(QFile &from, bool writable, const QString &file);
     Result copyBytes(QFile &from);
     Result copyCompanion(const QString &companion, const QString &shown, const QString &suffix);
+    Result copyJournal(const QString &journal, const QString &shown);
+    qint64 restoreRoom(qint64 size, const QString &journal, const QString &log) const;
     Result settle();
     Result copyFailure(const QString &reason) const;
 
@@ -589,6 +591,31 @@ Result WorkingCopy::copyCompanion(
     return from.error() == QFileDevice::ReadError ? unread(reason) : copyFailure(reason);
 }
 
+// The room the whole restore takes beside the shop at its largest, measured before anything is
+// written: the copy of the backup's size bytes, grown by what SQLite plays into it from the hot
+// journal or the log of commits (empty where there is none), with those and the log's index
+// still beside it; then that grown copy while its pages go into the shop.
+qint64 WorkingCopy::restoreRoom(qint64 size, const QString &journal, const QString &log) const
+{
+    const qint64 logBytes = log.isEmpty() ? 0 : sizeOf(log);
+    const qint64 grown = std::max({ size, log.isEmpty() ? 0 : sizeAfterCommits(log),
+        journal.isEmpty() ? 0 : sizeAfterPlayback(journal) });
+    const qint64 copying = grown + (journal.isEmpty() ? 0 : sizeOf(journal)) + logBytes
+        + (log.isEmpty() ? 0 : kIndexBytes * (logBytes / kLogBytesPerIndex + 1));
+    return qMax(copying, grown + roomToWriteInto(grown, m_safetyCopy));
+}
+
+// A hot journal goes beside the copy without its super-journal's name: played back there, a
+// journal that names one would have SQLite remove that file, the user's, beside the backup.
+Result WorkingCopy::copyJournal(const QString &journal, const QString &shown)
+{
+    const Result copied = copyCompanion(journal, shown, QStringLiteral("-journal"));
+    QString reason;
+    if (copied.done() && !forgetSuperJournal(path() + QStringLiteral("-journal"), &reason))
+        return copyFailure(reason);
+    return copied;
+}
+
 // The backup held still while it and what SQLite would play into it (a hot journal, a log's
 // commits) are copied: a program that comes meanwhile would write into what is being copied.
 // The companions are those beside the file that is read, and its name leads to that file when
@@ -610,24 +637,10 @@ Result WorkingCopy::copyHeldStill(QFile &from, bool writable, const QString &fil
     const QString log = watch.beside("-wal");
     const bool hot = isHotJournal(journal);
     const bool committed = hasCommitFrame(log);
-    // At its largest, the copy holds the backup's bytes grown by the log's commits or by what
-    // the journal's playback brings back, with the journal, the log and the log's index still
-    // beside it; the pages then go from that grown copy into the shop.
-    const qint64 logBytes = committed ? sizeOf(log) : 0;
-    const qint64 grown = std::max({ from.size(), committed ? sizeAfterCommits(log) : 0,
-        hot ? sizeAfterPlayback(journal) : 0 });
-    const qint64 copying = grown + (hot ? sizeOf(journal) : 0) + logBytes
-        + (committed ? kIndexBytes * (logBytes / kLogBytesPerIndex + 1) : 0);
-    m_room = qMax(copying, grown + roomToWriteInto(grown, m_safetyCopy));
+    m_room = restoreRoom(from.size(), hot ? journal : QString(), committed ? log : QString());
     Result result = copyBytes(from);
     if (result.done() && hot)
-        result
-            = copyCompanion(journal, file + QStringLiteral("-journal"), QStringLiteral("-journal"));
-    // Played back beside the copy, a journal that names its super-journal would have SQLite
-    // remove that file, the user's, beside the backup.
-    QString reason;
-    if (result.done() && hot && !forgetSuperJournal(path() + QStringLiteral("-journal"), &reason))
-        result = copyFailure(reason);
+        result = copyJournal(journal, file + QStringLiteral("-journal"));
     if (result.done() && committed)
         result = copyCompanion(log, file + QStringLiteral("-wal"), QStringLiteral("-wal"));
     if (watch.hasChanged())
