@@ -373,6 +373,9 @@ const QString kBackupWrittenMeanwhile
 // least a page of 512 bytes and its header.
 constexpr qint64 kIndexBytes = 32 * 1024;
 constexpr qint64 kLogBytesPerIndex = 4096 * (512 + 24);
+// What dating a safety copy writes beside it at most: the journal's header and the few pages
+// the date changes, at the largest page size.
+constexpr qint64 kDatingBytes = 4 * 65536;
 
 // SQLite's lock bytes of the chosen backup, taken through the descriptor its copy reads and held
 // while this lives, only while no other program holds one. Opened for writing: all of them, as
@@ -471,6 +474,18 @@ QString writeRefusalReason(sqlite3 *handle, int rc)
     return system != 0 ? systemReason(system) : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
+// A room in bytes as a box names it, to a tenth of its unit, rounded up: freeing what the box
+// says is enough.
+QString roomText(qint64 room)
+{
+    qint64 unit = 1;
+    while (unit <= room / 1000)
+        unit *= 1000;
+    const qint64 step = qMax<qint64>(1, unit / 10);
+    return QLocale().formattedDataSize(
+        (room + step - 1) / step * step, 1, QLocale::DataSizeSIFormat);
+}
+
 // The size in bytes of the file at path; 0 where there is none.
 qint64 sizeOf(const QString &file)
 {
@@ -506,7 +521,8 @@ qint64 roomToWriteInto(qint64 copySize, const QString &safetyCopy)
         = file.seek(16) && file.read(stored, 2) == 2 ? qFromBigEndian<quint16>(stored) : 512;
     const qint64 pageSize = size == 1 ? 65536 : qMax<qint64>(size, 512);
     const qint64 pages = (before + pageSize - 1) / pageSize;
-    const qint64 saved = !safetyCopy.isEmpty() && isOnShopsDisk(safetyCopy) ? before : 0;
+    const qint64 saved
+        = !safetyCopy.isEmpty() && isOnShopsDisk(safetyCopy) ? before + kDatingBytes : 0;
     return 4096 + before + pages * 8 + qMax<qint64>(0, copySize - before) + saved;
 }
 
@@ -556,8 +572,7 @@ Result WorkingCopy::copyFailure(const QString &reason) const
     return Result::failed(
         QStringLiteral("Die Sicherung %1 konnte nicht neben die Datenbank in den Ordner %2 "
                        "kopiert werden; die Wiederherstellung braucht dort %3:\n%4")
-            .arg(shownPath(m_source), shownPath(live.absolutePath()),
-                QLocale().formattedDataSize(m_room, 1, QLocale::DataSizeSIFormat), reason));
+            .arg(shownPath(m_source), shownPath(live.absolutePath()), roomText(m_room), reason));
 }
 
 // A read of the backup that failed is no lack of room: it says so, naming what was chosen.
@@ -762,6 +777,15 @@ Result damageOf(const QString &found)
     return { Status::Damaged, QStringLiteral("Die Datenbank ist beschädigt:\n") + found };
 }
 
+// A file of the restore's that a full disk kept out, with the folder and the room the whole
+// restore needs there.
+QString fullDiskText(const QString &file, const QString &folder, qint64 room, const QString &reason)
+{
+    return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden; die Wiederherstellung "
+                          "braucht im Ordner %2 %3:\n%4")
+        .arg(shownPath(file), shownPath(folder), roomText(room), reason);
+}
+
 // Why the pages of the copy could not go in. The lock and the damage tell themselves apart; a
 // write the system refused (an I/O error, a full disk) has its reason there, in German words,
 // a full disk with the folder and the room the restore needs there (room); a statement SQLite
@@ -778,22 +802,25 @@ Result pageWriteFailure(int rc, sqlite3 *live, qint64 room)
     if (!isFullDisk(systemErrorOf(live, rc)))
         return Result::failed(notWrittenText(databasePath(), reason));
     return Result::failed(
-        QStringLiteral("Die Datei %1 konnte nicht geschrieben werden; die Wiederherstellung "
-                       "braucht im Ordner %2 %3:\n%4")
-            .arg(shownPath(databasePath()), shownPath(QFileInfo(followedLiveFile()).absolutePath()),
-                QLocale().formattedDataSize(room, 1, QLocale::DataSizeSIFormat), reason));
+        fullDiskText(databasePath(), QFileInfo(followedLiveFile()).absolutePath(), room, reason));
 }
 
 // The live file as the restore found it, for the safety copy: the live file's bytes, read
 // through SQLite's descriptor while the restore's write lock holds them, dated and checked
 // beside the target, then in its place. For a copy that cannot take its date or fails its
 // check, *suspect holds the findings to name: whether that is the live file's damage is for the
-// caller to ask once the lock is gone.
-Result writeSafetyCopy(sqlite3 *live, const QString &target, std::optional<QString> *suspect)
+// caller to ask once the lock is gone. A full disk names the room the restore needs there:
+// room on the shop's disk, the live file's size on another.
+Result writeSafetyCopy(
+    sqlite3 *live, const QString &target, qint64 room, std::optional<QString> *suspect)
 {
     SqliteFileReader bytes(databaseFile(live));
+    const qint64 size = bytes.size();
     QString reason;
     const WorkingFile copy = saveNewCopy(bytes, target, &reason);
+    if (!copy.made() && isFullDiskReason(reason))
+        return Result::failed(fullDiskText(target, QFileInfo(target).absolutePath(),
+            isOnShopsDisk(target) ? room : size + kDatingBytes, reason));
     if (!copy.made())
         return Result::failed(notWrittenText(target, reason));
     const Result result = dateAndCheck(copy.path(), target, suspect);
@@ -855,7 +882,7 @@ Restore writePages(const QString &copy, const QString &safetyCopy, qint64 room, 
     const bool saving = !safetyCopy.isEmpty();
     if (saving) {
         std::optional<QString> suspect;
-        const Result saved = writeSafetyCopy(live, safetyCopy, &suspect);
+        const Result saved = writeSafetyCopy(live, safetyCopy, room, &suspect);
         if (!saved.done()) {
             pages.finish(); // the live file, untouched, is let go before it is looked at
             return Restore::notSaved(suspect ? judgeSafetyCopy(saved, *suspect) : saved);

@@ -116,13 +116,22 @@ bool isFullDisk(int error)
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
+namespace {
+const QString kFullDisk = QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.\n");
+}
+
+bool isFullDiskReason(const QString &reason)
+{
+    return reason.startsWith(kFullDisk);
+}
+
 // The system's reason, after what it means in the shop's words where that is clear: the
 // system's own words may be English, and a full disk must read as one.
 QString systemReason(int error)
 {
     const QString system = QString::fromLocal8Bit(std::strerror(error));
     if (isFullDisk(error))
-        return QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.\n") + system;
+        return kFullDisk + system;
     switch (error) {
     case EACCES:
     case EPERM:

@@ -69,6 +69,9 @@ QString notWrittenText(const QString &path, const QString &reason);
 // limit): told as a full disk.
 bool isFullDisk(int error);
 
+// Whether a reason systemReason gave is that of a full disk.
+bool isFullDiskReason(const QString &reason);
+
 // The system's text for an errno value, for the user's box: for a full disk and a missing
 // permission after what it means in German.
 QString systemReason(int error);

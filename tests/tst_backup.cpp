@@ -173,7 +173,7 @@ qint64 sizeNamed(const QString &text)
         return -1;
     for (int i = 0; i < unit; ++i)
         size *= 1000;
-    return qint64(size);
+    return qRound64(size);
 }
 
 // The room a box names at "%room" of the box expected, in bytes; -1 for another box.
@@ -2260,22 +2260,36 @@ private slots:
             QDir(s.dir.path()).entryList({ "db.sqlite*" }, QDir::Files), QStringList("db.sqlite"));
     }
 
-    // A disk that fills while the backup's log is written back into its copy, and one that
-    // fills while the copy's pages go into the shop (here a small disk of the shop's own,
-    // reached through a link): SQLite reports a full disk without the system's error. Each box
-    // says so in the shop's words, with the folder and the room the whole restore takes there,
-    // the pages the log's commits add included, measured before anything was written: both
-    // boxes name the same room, and with that room free the restore goes through.
+    // A disk that fills while the backup's log is written back into its copy, one that fills
+    // while the safety copy is written, and one that fills while the copy's pages go into the
+    // shop (here a small disk of the shop's own, reached through a link): SQLite reports a full
+    // disk without the system's error. Each box says so in the shop's words, with the folder
+    // and the room the whole restore takes there, the pages the log's commits add included,
+    // measured before anything was written: every box on the shop's disk names the same room,
+    // and with that room free the restore goes through. A safety copy on a stick of its own
+    // names the stick's room.
+    void fullDiskAtEachStepNamesItsRoom_data()
+    {
+        QTest::addColumn<QString>("safetyCopy"); // where: "elsewhere", "disk" or "stick"
+        QTest::newRow("the safety copy on another disk with room") << "elsewhere";
+        QTest::newRow("the safety copy on the shop's disk") << "disk";
+        QTest::newRow("the safety copy on a full stick") << "stick";
+    }
     void fullDiskAtEachStepNamesItsRoom()
     {
+        QFETCH(QString, safetyCopy);
         Shell s;
         const QString disk = s.dir.path("daten");
-        QVERIFY(QDir(s.dir.path()).mkdir("daten"));
+        const QString stick = s.dir.path("stick");
+        QVERIFY(QDir(s.dir.path()).mkdir("daten") && QDir(s.dir.path()).mkdir("stick"));
         if (!enterOwnMountNamespace()
-            || ::mount("tmpfs", QFile::encodeName(disk), "tmpfs", 0, "size=256m") != 0)
+            || ::mount("tmpfs", QFile::encodeName(disk), "tmpfs", 0, "size=256m") != 0
+            || ::mount("tmpfs", QFile::encodeName(stick), "tmpfs", 0, "size=256m") != 0)
             QSKIP(qPrintable("no disk of its own here: " + QString(strerror(errno))));
-        const auto unmounted
-            = qScopeGuard([&disk] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        const auto unmounted = qScopeGuard([&] {
+            ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+            ::umount2(QFile::encodeName(stick).constData(), MNT_DETACH);
+        });
         const QString live = s.dir.path("db.sqlite");
         const QString shop = disk + "/laden.sqlite";
         QSqlDatabase::database().close();
@@ -2283,6 +2297,8 @@ private slots:
         QVERIFY(s.start());
         const QString backup = backedUpShop(s, "Chef", 20000);
         TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        // A shop larger than the backup's log: its safety copy does not fit where the log did.
+        addCustomers(20000);
         qint64 logSize = 0;
         const qint64 grown = addLogOfCommits(backup, &logSize);
         QVERIFY(grown > QFileInfo(backup).size());
@@ -2290,34 +2306,75 @@ private slots:
             return scalarIn(shop, "SELECT COUNT(*) FROM Kunde WHERE Name = 'Neu'", true)
                 == QVariant(1);
         };
+        const QString saved = safetyCopy == "disk" ? disk + "/vorher.sqlite"
+            : safetyCopy == "stick"                ? stick + "/vorher.sqlite"
+                                                   : s.dir.path("vorher.sqlite");
+        const QStringList shopOnly { "laden.sqlite" };
         s.key("6");
 
         // Room for the backup's bytes and its log, not for the pages its commits add.
         const qint64 liveSize = QFileInfo(shop).size();
         QVERIFY(leaveFree(disk, QFileInfo(backup).size() + logSize + 64 * 1024));
-        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+        restore(s, saved, "Chef", backup);
         const QString copyBox = copyFindsNoRoom(backup, disk, ENOSPC);
-        QVERIFY(isToldWithRoom(
-            dialogLog().last(), copyBox, restoreTakes(grown, logSize, liveSize, false)));
+        QVERIFY(isToldWithRoom(dialogLog().last(), copyBox,
+            restoreTakes(grown, logSize, liveSize, safetyCopy == "disk")));
         const qint64 room = roomTold(dialogLog().last(), copyBox);
         QVERIFY(newStays());
-        QCOMPARE(filesIn(disk), QStringList("laden.sqlite"));
+        QCOMPARE(filesIn(disk), shopOnly);
 
-        // Room for the copy, not for the pages that then go into the shop.
-        QVERIFY(leaveFree(disk, grown + logSize + 256 * 1024));
-        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
-        QCOMPARE(roomTold(dialogLog().last(), pagesFindNoRoom(live, disk, ENOSPC)), room);
-        QVERIFY(newStays());
-        QCOMPARE(filesIn(disk), QStringList("laden.sqlite"));
+        if (safetyCopy == "stick") {
+            // Room on the shop's disk; on the stick, not for the safety copy.
+            QVERIFY(leaveFree(disk, room) && leaveFree(stick, liveSize / 2));
+            restore(s, saved, "Chef", backup);
+            const QString stickBox = "Critical|Fehler|Daten wurden nicht gesichert.\nDie Datei "
+                + saved
+                + " konnte nicht geschrieben werden; die Wiederherstellung braucht im Ordner "
+                + stick + " %room:\nAuf dem Datenträger ist nicht genug Platz frei.\n"
+                + QString::fromLocal8Bit(std::strerror(ENOSPC));
+            QVERIFY(isToldWithRoom(dialogLog().last(), stickBox, liveSize));
+            QVERIFY(newStays());
+            QCOMPARE(filesIn(disk), shopOnly);
+            QCOMPARE(filesIn(stick), QStringList());
+            QVERIFY(leaveFree(stick, roomTold(dialogLog().last(), stickBox)));
+        } else {
+            // Room for the copy, not for the safety copy beside it on the shop's disk nor for
+            // the pages that then go into the shop.
+            QVERIFY(liveSize > logSize + 256 * 1024);
+            QVERIFY(leaveFree(disk, grown + logSize + 256 * 1024));
+            restore(s, saved, "Chef", backup);
+            if (safetyCopy == "disk") {
+                QCOMPARE(roomTold(dialogLog().last(),
+                             "Critical|Fehler|Daten wurden nicht gesichert.\nDie Datei " + saved
+                                 + " konnte nicht geschrieben werden; die Wiederherstellung "
+                                   "braucht im Ordner "
+                                 + disk
+                                 + " %room:\nAuf dem Datenträger ist nicht genug Platz "
+                                   "frei.\n"
+                                 + QString::fromLocal8Bit(std::strerror(ENOSPC))),
+                    room);
+                QVERIFY(newStays());
+                QCOMPARE(filesIn(disk), shopOnly);
 
-        // The room named, to the precision it is shown.
-        QVERIFY(leaveFree(disk, room + 100 * 1000));
-        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+                // Room for the copy and the safety copy, not for the pages.
+                QVERIFY(leaveFree(disk, grown + liveSize + 256 * 1024));
+                restore(s, saved, "Chef", backup);
+            }
+            QCOMPARE(roomTold(dialogLog().last(), pagesFindNoRoom(live, disk, ENOSPC)), room);
+            QVERIFY(newStays());
+            // The safety copy made stays; the user clears it away with what else is freed.
+            QVERIFY(!QFile::exists(saved) || QFile::remove(saved));
+            QCOMPARE(filesIn(disk), shopOnly);
+            // The room named, as it is shown.
+            QVERIFY(leaveFree(disk, room));
+        }
+        restore(s, saved, "Chef", backup);
         QCOMPARE(
             dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
         QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
         QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(22002));
-        QCOMPARE(filesIn(disk), QStringList("laden.sqlite"));
+        const QStringList shopAndSafetyCopy { "laden.sqlite", "vorher.sqlite" };
+        QCOMPARE(filesIn(disk), safetyCopy == "disk" ? shopAndSafetyCopy : shopOnly);
     }
 
     // A disk with room for the safety copy but not for the journal of the restore's write
