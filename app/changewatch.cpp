@@ -26,10 +26,16 @@ bool isSameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The very file or folder a descriptor holds, by a name the kernel resolves to it.
+// The very file or folder a descriptor holds, by a name the kernel resolves to it; empty on
+// a system without that name (no /proc).
 QByteArray heldName(int fd)
 {
-    return "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray name = "/proc/self/fd/" + QByteArray::number(fd);
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0
+            && isSameFile(held, named)
+        ? name
+        : QByteArray();
 }
 
 } // namespace
@@ -42,20 +48,26 @@ ChangeWatch::ChangeWatch(int fd, const QString &file)
     m_names << QFile::encodeName(info.fileName());
     for (const char *suffix : kWatchedCompanions)
         m_names << m_names.first() + suffix;
-    m_folder = ::open(
-        QFile::encodeName(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_folder >= 0)
+    m_folderName = QFile::encodeName(info.absolutePath());
+    m_folder = ::open(m_folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder >= 0) {
+        // Without /proc, by its name, which must lead to it at the first look and the last.
         m_heldFolder = heldName(m_folder);
+        if (m_heldFolder.isEmpty())
+            m_heldFolder = m_folderName;
+    }
     // The events first: a change between the look and them would otherwise go unseen.
     m_events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_events >= 0 && m_folder >= 0) {
         // The very file that is read, and its folder, whatever their names lead to meanwhile.
-        m_fileWatch = ::inotify_add_watch(m_events, heldName(fd).constData(),
+        const QByteArray held = heldName(fd);
+        m_fileWatch = ::inotify_add_watch(m_events, (held.isEmpty() ? m_file : held).constData(),
             IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
         m_folderWatch = ::inotify_add_watch(m_events, m_heldFolder.constData(),
             IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO);
     }
     m_before = look();
+    m_folderNamedAtFirst = isFolderNamed();
 }
 
 ChangeWatch::~ChangeWatch()
@@ -87,6 +99,14 @@ std::vector<ChangeWatch::Look> ChangeWatch::look() const
     return looks;
 }
 
+// Whether the folder's name leads to the folder held.
+bool ChangeWatch::isFolderNamed() const
+{
+    struct stat held, named;
+    return m_folder >= 0 && ::fstat(m_folder, &held) == 0
+        && ::stat(m_folderName.constData(), &named) == 0 && isSameFile(held, named);
+}
+
 bool ChangeWatch::hasEvents()
 {
     if (m_events < 0)
@@ -116,10 +136,10 @@ bool ChangeWatch::hasChanged()
         return looks[0].there && looks[1].there && looks[2].there
             && isSameFile(looks[0].info, looks[1].info) && isSameFile(looks[0].info, looks[2].info);
     };
-    if (hasEvents() || !leadsToFile(m_before))
+    if (hasEvents() || !m_folderNamedAtFirst || !leadsToFile(m_before))
         return true;
     const std::vector<Look> now = look();
-    if (!leadsToFile(now))
+    if (!isFolderNamed() || !leadsToFile(now))
         return true;
     for (size_t i = 0; i < now.size(); ++i) {
         const Look &a = m_before[i];

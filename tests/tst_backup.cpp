@@ -2595,38 +2595,58 @@ private slots:
 
     // Another backup renamed over the chosen one, its log with it, just after the restore
     // opened the chosen file: the bytes read are the opened file's, the log beside the name
-    // another's. A copy of both would be a shop neither backup ever held; the restore says
+    // another's. Or, once the restore holds the backup's folder too, that folder renamed over by
+    // another that holds the same file (a hard link) with a log beside it: which log SQLite
+    // reads with the file depends on the name it is opened by. A copy of either would be a
+    // shop the chosen backup never held, or not the one its name leads to; the restore says
     // another program wrote there, and the shop stays as it is.
     void nameLeadingElsewhereAfterTheOpen_data()
     {
         QTest::addColumn<bool>("writable"); // the clerk may write the backup
-        QTest::newRow("the backup writable to the clerk") << true;
-        QTest::newRow("the backup read-only to the clerk") << false;
+        QTest::addColumn<bool>("folder"); // the folder renamed over, else the file
+        QTest::newRow("the backup writable to the clerk") << true << false;
+        QTest::newRow("the backup read-only to the clerk") << false << false;
+        QTest::newRow("its folder, the backup writable to the clerk") << true << true;
+        QTest::newRow("its folder, the backup read-only to the clerk") << false << true;
     }
     void nameLeadingElsewhereAfterTheOpen()
     {
         QFETCH(bool, writable);
+        QFETCH(bool, folder);
         Shell s;
         QVERIFY(s.start());
-        const QString backup = backedUpShop(s, "Chef", 20000);
-        const QString other = s.dir.path("andere.sqlite");
-        QVERIFY(QFile::copy(backup, other));
-        QVERIFY(execIn(other, { "INSERT INTO Kunde (Name, Vorname) VALUES ('Andere', 'Anna')" }));
+        const QString made = backedUpShop(s, "Chef", 20000);
+        QVERIFY(QDir(s.dir.path()).mkdir("usb") && QDir(s.dir.path()).mkdir("usb2"));
+        const QString backup = s.dir.path("usb/alt.sqlite");
+        QVERIFY(QFile::rename(made, backup));
+        // What takes the chosen name: another backup, or the same file in another folder.
+        const QString other = s.dir.path(folder ? "usb2/alt.sqlite" : "usb2/andere.sqlite");
+        if (folder) {
+            QVERIFY(::link(QFile::encodeName(backup), QFile::encodeName(other)) == 0);
+        } else {
+            QVERIFY(QFile::copy(backup, other));
+            QVERIFY(execIn(other, { "INSERT INTO Kunde (Name, Vorname) VALUES ('Andere', 'A')" }));
+        }
         qint64 logSize = 0;
         QVERIFY(addLogOfCommits(other, &logSize) > 0);
         TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
         const QString live = s.dir.path("db.sqlite");
         const QByteArray liveBytes = bytes(live);
         s.key("6");
-        const QByteArray chosen = QFile::encodeName(backup);
+        // Renamed over once the restore has opened the file, or the folder as well.
+        const QByteArray chosen = QFile::encodeName(folder ? s.dir.path("usb") : backup);
+        const auto renameOver = [](const QString &from, const QString &to) {
+            return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData())
+                == 0;
+        };
         bool renamed = false;
         g_openedObserver = [&](const char *path, int) {
             if (renamed || chosen != path)
                 return;
-            renamed = ::rename(QFile::encodeName(other).constData(), path) == 0
-                && ::rename(
-                       QFile::encodeName(other + "-wal").constData(), (chosen + "-wal").constData())
-                    == 0;
+            renamed = folder
+                ? renameOver(s.dir.path("usb"), s.dir.path("usb-alt"))
+                    && renameOver(s.dir.path("usb2"), s.dir.path("usb"))
+                : renameOver(other, backup) && renameOver(other + "-wal", backup + "-wal");
         };
         if (!writable)
             g_readOnlyFile = chosen;
@@ -2743,6 +2763,47 @@ private slots:
         QCOMPARE(filesIn(s.dir.path("usb")), QStringList("letzte.sqlite"));
         QCOMPARE(filesIn(s.dir.path("archiv")), archive);
         QCOMPARE(filesIn(s.dir.path()), sorted(files + QStringList("vorher.sqlite")));
+    }
+
+    // On a system without /proc the backup's folder cannot be named through the descriptor
+    // that holds it: the journal or log beside the backup is then read by the folder's name,
+    // never taken for none, and the backup is restored as SQLite reads it.
+    void companionsAreReadWithoutProc_data()
+    {
+        QTest::addColumn<QString>("companion");
+        QTest::addColumn<int>("customers"); // in the restored shop
+        QTest::newRow("the journal of a write cut off") << "-journal" << 20002;
+        QTest::newRow("a log of commits") << "-wal" << 22002;
+    }
+    void companionsAreReadWithoutProc()
+    {
+        QFETCH(QString, companion);
+        QFETCH(int, customers);
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef", 20000);
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        if (companion == "-wal") {
+            qint64 logSize = 0;
+            QVERIFY(addLogOfCommits(backup, &logSize) > 0);
+        } else {
+            SqliteTool other(backup);
+            QVERIFY(other.run("PRAGMA cache_size = 5; BEGIN; UPDATE Kunde SET Ort = 'HALB';"));
+            other.kill();
+        }
+        QVERIFY(QFileInfo(backup + companion).size() > 0);
+        s.key("6");
+        if (!enterOwnMountNamespace() || ::umount2("/proc", MNT_DETACH) != 0)
+            QSKIP(qPrintable("/proc cannot be hidden here: " + QString(strerror(errno))));
+        const auto procBack = qScopeGuard([] { ::mount("proc", "/proc", "proc", 0, nullptr); });
+        QVERIFY(!QFile::exists("/proc/self/fd"));
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(customers));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde WHERE Ort = 'HALB'"), QVariant(0));
     }
 
     // A journal SQLite would not play back is no change of another program's: the one a
