@@ -2765,47 +2765,6 @@ private slots:
         QCOMPARE(filesIn(s.dir.path()), sorted(files + QStringList("vorher.sqlite")));
     }
 
-    // On a system without /proc the backup's folder cannot be named through the descriptor
-    // that holds it: the journal or log beside the backup is then read by the folder's name,
-    // never taken for none, and the backup is restored as SQLite reads it.
-    void companionsAreReadWithoutProc_data()
-    {
-        QTest::addColumn<QString>("companion");
-        QTest::addColumn<int>("customers"); // in the restored shop
-        QTest::newRow("the journal of a write cut off") << "-journal" << 20002;
-        QTest::newRow("a log of commits") << "-wal" << 22002;
-    }
-    void companionsAreReadWithoutProc()
-    {
-        QFETCH(QString, companion);
-        QFETCH(int, customers);
-        Shell s;
-        QVERIFY(s.start());
-        const QString backup = backedUpShop(s, "Chef", 20000);
-        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
-        if (companion == "-wal") {
-            qint64 logSize = 0;
-            QVERIFY(addLogOfCommits(backup, &logSize) > 0);
-        } else {
-            SqliteTool other(backup);
-            QVERIFY(other.run("PRAGMA cache_size = 5; BEGIN; UPDATE Kunde SET Ort = 'HALB';"));
-            other.kill();
-        }
-        QVERIFY(QFileInfo(backup + companion).size() > 0);
-        s.key("6");
-        if (!enterOwnMountNamespace() || ::umount2("/proc", MNT_DETACH) != 0)
-            QSKIP(qPrintable("/proc cannot be hidden here: " + QString(strerror(errno))));
-        const auto procBack = qScopeGuard([] { ::mount("proc", "/proc", "proc", 0, nullptr); });
-        QVERIFY(!QFile::exists("/proc/self/fd"));
-        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
-
-        QCOMPARE(
-            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
-        QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
-        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde"), QVariant(customers));
-        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde WHERE Ort = 'HALB'"), QVariant(0));
-    }
-
     // A journal SQLite would not play back is no change of another program's: the one a
     // program in PERSIST mode keeps, its header zeroed after each commit, and the empty one of
     // TRUNCATE mode. The backup is restored as SQLite reads it, and the journal stays beside it
@@ -2860,7 +2819,8 @@ private slots:
     // is.
     void restoreReadsTheBackupAsSqliteDoes_data()
     {
-        QTest::addColumn<QString>("left"); // "journal", "log", or "writing": not killed
+        // "journal", "log", "uncommitted", or "writing": not killed; then how
+        QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("companion");
         QTest::addColumn<int>("customers"); // in the restored shop; -1: refused
         QTest::newRow("the journal of a write cut off") << "journal"
@@ -2873,6 +2833,12 @@ private slots:
             << "-journal" << 20002;
         QTest::newRow("a log of commits") << "log"
                                           << "-wal" << 20502;
+        // Where the backup's folder cannot be named through the descriptor that holds it, its
+        // journal and log are read by the folder's name, never taken for none.
+        QTest::newRow("the journal of a write cut off, without /proc") << "journal, without /proc"
+                                                                       << "-journal" << 20002;
+        QTest::newRow("a log of commits, without /proc") << "log, without /proc"
+                                                         << "-wal" << 20502;
         QTest::newRow("a log of a write cut off before its commit") << "uncommitted"
                                                                     << "-wal" << 20002;
         QTest::newRow("a program still writing into it") << "writing"
@@ -2891,7 +2857,7 @@ private slots:
         SqliteTool other(backup);
         const QString wal = ".output /dev/null\nPRAGMA journal_mode = WAL;\nPRAGMA "
                             "wal_autocheckpoint = 0;\n.output stdout\n";
-        if (left == "log") {
+        if (left.startsWith("log")) {
             QString commits = wal;
             for (int i = 1; i <= 500; ++i)
                 commits += QString("INSERT INTO Kunde (Name, Vorname) VALUES ('Spät %1', 'S');\n")
@@ -2952,8 +2918,16 @@ private slots:
             if (!hasSqliteLock(backup))
                 ++openedUnheld;
         };
+        std::optional<QScopeGuard<std::function<void()>>> procBack;
+        if (left.endsWith("without /proc")) {
+            if (!enterOwnMountNamespace() || ::umount2("/proc", MNT_DETACH) != 0)
+                QSKIP(qPrintable("/proc cannot be hidden here: " + QString(strerror(errno))));
+            procBack.emplace([] { ::mount("proc", "/proc", "proc", 0, nullptr); });
+            QVERIFY(!QFile::exists("/proc/self/fd"));
+        }
         restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
         g_openObserver = nullptr;
+        procBack.reset();
         QVERIFY(customers < 0 || opened > 0);
         QCOMPARE(openedUnheld, 0);
 
