@@ -369,10 +369,6 @@ const QString kBackupWrittenMeanwhile
                      "neben sie geschrieben.\nBitte schließen Sie das andere Programm und "
                      "versuchen Sie es dann erneut.");
 
-// SQLite's index of a log beside a file it reads: 32 KiB for every 4096 frames, a frame at
-// least a page of 512 bytes and its header.
-constexpr qint64 kIndexBytes = 32 * 1024;
-constexpr qint64 kLogBytesPerIndex = 4096 * (512 + 24);
 // What dating a safety copy writes beside it at most: the journal's header and the few pages
 // the date changes, at the largest page size.
 constexpr qint64 kDatingBytes = 4 * 65536;
@@ -505,10 +501,9 @@ bool isOnShopsDisk(const QString &path)
 }
 
 // What writing a copy of copySize bytes into the live file takes beside it at most, measured
-// before anything is written: the journal of every page of the shop as it is (each with its
-// number and checksum, after the journal's header), what the file grows by, and the safety
-// copy of the shop where it lies on the same disk. Read through SQLite's own descriptor of the
-// file.
+// before anything is written: the journal of every page of the shop as it is, what the file
+// grows by, and the safety copy of the shop where it lies on the same disk. Read through SQLite's
+// own descriptor of the file.
 qint64 roomToWriteInto(qint64 copySize, const QString &safetyCopy)
 {
     const ScopedConnection live(QStringLiteral("restore-room"));
@@ -520,10 +515,9 @@ qint64 roomToWriteInto(qint64 copySize, const QString &safetyCopy)
     const quint16 size
         = file.seek(16) && file.read(stored, 2) == 2 ? qFromBigEndian<quint16>(stored) : 512;
     const qint64 pageSize = size == 1 ? 65536 : qMax<qint64>(size, 512);
-    const qint64 pages = (before + pageSize - 1) / pageSize;
     const qint64 saved
         = !safetyCopy.isEmpty() && isOnShopsDisk(safetyCopy) ? before + kDatingBytes : 0;
-    return 4096 + before + pages * 8 + qMax<qint64>(0, copySize - before) + saved;
+    return journalBytesFor(before, pageSize) + qMax<qint64>(0, copySize - before) + saved;
 }
 
 // The restore's working copy of the chosen backup beside the live file: the backup as SQLite
@@ -616,7 +610,7 @@ qint64 WorkingCopy::restoreRoom(qint64 size, const QString &journal, const QStri
     const qint64 grown = std::max({ size, log.isEmpty() ? 0 : sizeAfterCommits(log),
         journal.isEmpty() ? 0 : sizeAfterPlayback(journal) });
     const qint64 copying = grown + (journal.isEmpty() ? 0 : sizeOf(journal)) + logBytes
-        + (log.isEmpty() ? 0 : kIndexBytes * (logBytes / kLogBytesPerIndex + 1));
+        + (log.isEmpty() ? 0 : indexBytesFor(logBytes));
     return qMax(copying, grown + roomToWriteInto(grown, m_safetyCopy));
 }
 

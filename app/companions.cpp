@@ -249,3 +249,19 @@ qint64 sizeAfterCommits(const QString &log)
         size = next;
     return size;
 }
+
+qint64 indexBytesFor(qint64 logBytes)
+{
+    constexpr qint64 kIndexBytes = 32 * 1024;
+    constexpr qint64 kLogBytesPerIndex = 4096 * (512 + 24);
+    return kIndexBytes * (logBytes / kLogBytesPerIndex + 1);
+}
+
+qint64 journalBytesFor(qint64 fileBytes, qint64 pageSize)
+{
+    // The header is a sector long: 512 bytes here, 4096 where a disk does not promise that a
+    // write of a sector leaves the bytes around it whole.
+    constexpr qint64 kHeaderBytes = 4096;
+    const qint64 pages = (fileBytes + pageSize - 1) / pageSize;
+    return kHeaderBytes + pages * (pageSize + 8);
+}

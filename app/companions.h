@@ -37,3 +37,11 @@ bool hasCommitFrame(const QString &log);
 // The size in bytes of the database once the log's last commit SQLite reads is in it; 0
 // without one. What writing the log back into its file may grow the file to.
 qint64 sizeAfterCommits(const QString &log);
+
+// The most the index SQLite keeps beside a log of logBytes takes (its -shm file): 32 KiB for
+// every 4096 frames, a frame at least a page of 512 bytes and its header.
+qint64 indexBytesFor(qint64 logBytes);
+
+// The most the rollback journal of a write that changes every page of a file of fileBytes
+// takes: its header, and each page as it was with its number and checksum.
+qint64 journalBytesFor(qint64 fileBytes, qint64 pageSize);
