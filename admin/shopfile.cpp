@@ -593,7 +593,7 @@ Result WorkingCopy::copyCompanion(
     };
     QFile from;
     QString reason;
-    if (!openUserFile(companion, from, &reason))
+    if (!openUserFile(companion, from, &reason, shown))
         return unread(reason);
     if (saveCopyAt(from, path() + suffix, &reason))
         return {};

@@ -1,5 +1,7 @@
 #include "app/companions.h"
 
+#include "app/livefile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -131,9 +133,8 @@ class LogFrames
 {
 public:
     explicit LogFrames(const QString &log)
-        : m_file(log)
     {
-        if (!m_file.open(QIODevice::ReadOnly)) {
+        if (!openCompanionFile(log, m_file)) {
             m_readable = false;
             return;
         }
@@ -197,9 +198,9 @@ bool isHotJournal(const QString &journal)
     const QByteArray name = QFile::encodeName(journal);
     if (!isThere(name))
         return false;
-    QFile file(journal);
+    QFile file;
     // One SQLite cannot read keeps it from opening the database.
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openCompanionFile(journal, file))
         return true;
     const bool header = !headerOf(file).isEmpty();
     const QByteArray super = header ? superJournalOf(file).name : QByteArray();
@@ -210,8 +211,8 @@ bool isHotJournal(const QString &journal)
 
 qint64 sizeAfterPlayback(const QString &journal)
 {
-    QFile file(journal);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openCompanionFile(journal, file))
         return 0;
     const QByteArray header = headerOf(file);
     return header.isEmpty() ? 0 : qint64(bigEndianAt(header, 16)) * bigEndianAt(header, 24);

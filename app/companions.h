@@ -6,7 +6,8 @@
 // own rules: a hot journal is played back into the file, a log's commits are read as part of
 // it. Anything else beside the file SQLite leaves aside, or clears away. An empty file it takes
 // for none, whoever may read it; a companion that is there and cannot be read counts: SQLite
-// would not open the database past it.
+// would not open the database past it. So does one that is no regular file (a pipe SQLite
+// would wait on for ever), or the shop's own file: neither is opened.
 
 // Whether SQLite plays the journal at path back into its database: there and not empty, with a
 // header SQLite reads (a sector long at least, its magic number, page and sector sizes in

@@ -121,19 +121,26 @@ QString refusedAsLive(const QString &path)
 
 namespace {
 
+// What of the database's a file opened for reading may be.
+enum class Allowed { None, Companions };
+
 // Opens a file the program reads on the user's word into file, the descriptor opened with
-// access (O_RDONLY, or O_RDWR), only a regular file that is none of the database's. False
-// otherwise, file left closed, with the reason for the user's box.
-bool openJudged(const QString &path, int access, QFile &file, QString *reason)
+// access (O_RDONLY, or O_RDWR), only a regular file that is none of the database's (but for
+// what allowed lets through). False otherwise, file left closed, with the reason for the
+// user's box, naming the file as shown.
+bool openJudged(const QString &path, int access, QFile &file, QString *reason, const QString &shown,
+    Allowed allowed = Allowed::None)
 {
     const QByteArray name = QFile::encodeName(path);
-    const auto refusal = [&path](const struct stat &info) {
+    const auto refusal = [&shown, allowed](const struct stat &info) {
         if (!S_ISREG(info.st_mode))
             return QStringLiteral("Die Datei %1 ist keine gewöhnliche Datei.")
-                .arg(QDir::toNativeSeparators(path));
-        if (liveFileByIdentity(info) != LiveFile::No)
+                .arg(QDir::toNativeSeparators(shown));
+        const LiveFile live = liveFileByIdentity(info);
+        if (live == LiveFile::Itself
+            || (live == LiveFile::Companion && allowed != Allowed::Companions))
             return QStringLiteral("Die Datei %1 gehört zur Datenbank des Programms.")
-                .arg(QDir::toNativeSeparators(path));
+                .arg(QDir::toNativeSeparators(shown));
         return QString();
     };
     // Judged before it is opened as well: closing a descriptor of the live file would drop the
@@ -170,15 +177,20 @@ bool openJudged(const QString &path, int access, QFile &file, QString *reason)
 
 } // namespace
 
-bool openUserFile(const QString &path, QFile &file, QString *reason)
+bool openUserFile(const QString &path, QFile &file, QString *reason, const QString &shown)
 {
-    return openJudged(path, O_RDONLY, file, reason);
+    return openJudged(path, O_RDONLY, file, reason, shown.isEmpty() ? path : shown);
 }
 
 bool openUserDatabase(const QString &path, QFile &file, bool *writable, QString *reason)
 {
-    *writable = openJudged(path, O_RDWR, file, nullptr);
-    return *writable || openJudged(path, O_RDONLY, file, reason);
+    *writable = openJudged(path, O_RDWR, file, nullptr, path);
+    return *writable || openJudged(path, O_RDONLY, file, reason, path);
+}
+
+bool openCompanionFile(const QString &path, QFile &file)
+{
+    return openJudged(path, O_RDONLY, file, nullptr, path, Allowed::Companions);
 }
 
 QByteArray readUserFile(const QString &path)

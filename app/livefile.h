@@ -32,14 +32,20 @@ QString refusedAsLive(const QString &path);
 // to restore) into file, for reading: only a regular file that is none of the database's. A
 // device or a pipe is never read, so nothing waits for a writer or reads without end. False
 // otherwise, file left closed, with the reason for the user's box (the system's for a missing
-// or unreadable file).
-bool openUserFile(const QString &path, QFile &file, QString *reason = nullptr);
+// or unreadable file), naming the file as shown where that is given.
+bool openUserFile(
+    const QString &path, QFile &file, QString *reason = nullptr, const QString &shown = QString());
 
 // The same for a database of the user's that the program locks as SQLite does while it reads
 // it: opened for writing too where the system lets the program write the file, since a
 // writer's locks need such a descriptor (nothing is written through it), else for reading
 // alone; *writable tells which. The descriptor is the one file reads.
 bool openUserDatabase(const QString &path, QFile &file, bool *writable, QString *reason = nullptr);
+
+// The same for a journal or log SQLite keeps beside a database, the shop's own too: only a
+// regular file (a pipe never waited for) and never the shop's file itself, whose descriptor
+// closed would drop the locks the program's connections hold on it.
+bool openCompanionFile(const QString &path, QFile &file);
 
 // Such a file's bytes; empty when it cannot be opened so or read, as for a missing file.
 QByteArray readUserFile(const QString &path);

@@ -1510,6 +1510,19 @@ private slots:
                                                        << refused
                 + "Die Datei %1/gesperrt.sqlite konnte nicht gelesen werden:\nDas Programm darf "
                   "diese Datei nicht lesen.\n";
+        // SQLite would wait on a pipe for ever; the restore never opens one.
+        QTest::newRow("a pipe for the journal beside the backup")
+            << "Chef"
+            << "rohr.sqlite"
+            << refused
+                + "Die Datei %1/rohr.sqlite-journal neben der Sicherung konnte nicht gelesen "
+                  "werden:\nDie Datei %1/rohr.sqlite-journal ist keine gewöhnliche Datei.";
+        QTest::newRow("a pipe for the log beside the backup")
+            << "Chef"
+            << "leitung.sqlite"
+            << refused
+                + "Die Datei %1/leitung.sqlite-wal neben der Sicherung konnte nicht gelesen "
+                  "werden:\nDie Datei %1/leitung.sqlite-wal ist keine gewöhnliche Datei.";
         QTest::newRow("wrong password")
             << "chef"
             << "alt.sqlite"
@@ -1537,6 +1550,10 @@ private slots:
         makeFile(s.dir.path("kaputt2.sqlite"),
             backup.left(4096) + QByteArray(backup.size() - 4096, 'U'));
         makeFile(s.dir.path("gesperrt.sqlite"), backup);
+        makeFile(s.dir.path("rohr.sqlite"), backup);
+        makeFile(s.dir.path("leitung.sqlite"), backup);
+        QVERIFY(::mkfifo(QFile::encodeName(s.dir.path("rohr.sqlite-journal")), 0644) == 0);
+        QVERIFY(::mkfifo(QFile::encodeName(s.dir.path("leitung.sqlite-wal")), 0644) == 0);
         QVERIFY(QFile::link(s.dir.path("archiv/fehlt.sqlite"), s.dir.path("verweis.sqlite")));
         QVERIFY(QDir(s.dir.path()).mkdir("geheim"));
         makeFile(s.dir.path("geheim/alt.sqlite"), backup);
