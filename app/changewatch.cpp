@@ -1,5 +1,7 @@
 #include "app/changewatch.h"
 
+#include "app/livefile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,11 +21,6 @@ const char *const kWatchedCompanions[] = { "-journal", "-wal" };
 bool isSameTime(const struct timespec &a, const struct timespec &b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool isSameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The very file or folder a descriptor holds, by a name the kernel resolves to it; empty on

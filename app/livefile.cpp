@@ -14,12 +14,12 @@
 
 #include <cerrno>
 
-namespace {
-
-bool sameFile(const struct stat &a, const struct stat &b)
+bool isSameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+namespace {
 
 bool statOf(const QString &path, struct stat *info)
 {
@@ -40,10 +40,10 @@ LiveFile liveFileByIdentity(const struct stat &file)
 {
     for (const QString &live : liveNames()) {
         struct stat other;
-        if (statOf(live, &other) && sameFile(file, other))
+        if (statOf(live, &other) && isSameFile(file, other))
             return LiveFile::Itself;
         for (const char *suffix : kCompanions) {
-            if (statOf(live + QLatin1String(suffix), &other) && sameFile(file, other))
+            if (statOf(live + QLatin1String(suffix), &other) && isSameFile(file, other))
                 return LiveFile::Companion;
         }
     }
@@ -57,7 +57,7 @@ LiveFile liveFileByName(const QString &path, const QString &livePath)
     const QFileInfo info(path);
     struct stat folder, liveFolder;
     if (!statOf(info.absolutePath(), &folder) || !statOf(live.absolutePath(), &liveFolder)
-        || !sameFile(folder, liveFolder))
+        || !isSameFile(folder, liveFolder))
         return LiveFile::No;
     if (info.fileName().compare(live.fileName(), Qt::CaseInsensitive) == 0)
         return LiveFile::Itself;

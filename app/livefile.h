@@ -5,6 +5,10 @@
 #include <QStringList>
 
 class QFile;
+struct stat;
+
+// Whether two looks at files are of one file: its device and inode.
+bool isSameFile(const struct stat &a, const struct stat &b);
 
 // What SQLite keeps beside a database file: its journal, its log and the log's index.
 inline constexpr const char *kCompanions[] = { "-journal", "-wal", "-shm" };
