@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -500,24 +501,43 @@ bool isOnShopsDisk(const QString &path)
         && folder.st_dev == shop.st_dev;
 }
 
+// The room a file of bytes takes on the shop's disk: whole blocks of it, as the file system
+// counts them.
+qint64 onShopsDisk(qint64 bytes)
+{
+    struct statvfs disk;
+    const QByteArray folder = QFile::encodeName(QFileInfo(followedLiveFile()).absolutePath());
+    const qint64 block
+        = ::statvfs(folder.constData(), &disk) == 0 && disk.f_frsize > 0 ? disk.f_frsize : 4096;
+    return (bytes + block - 1) / block * block;
+}
+
 // What writing a copy of copySize bytes into the live file takes beside it at most, measured
-// before anything is written: the journal of every page of the shop as it is, what the file
-// grows by, and the safety copy of the shop where it lies on the same disk. Read through SQLite's
-// own descriptor of the file.
+// before anything is written: the journal of every page of the shop as it is, as SQLite's page
+// write takes it on a connection like this one, what the file grows by, and the safety copy of
+// the shop where it lies on the same disk. Read through SQLite's own descriptor of the file.
 qint64 roomToWriteInto(qint64 copySize, const QString &safetyCopy)
 {
     const ScopedConnection live(QStringLiteral("restore-room"));
-    SqliteFileReader file(databaseFile(sqliteHandle(live.db())));
+    sqlite3_file *handle = databaseFile(sqliteHandle(live.db()));
+    SqliteFileReader file(handle);
     const qint64 before = file.size();
+    PageWriter writer;
     // The page size in the file's header, where 1 stands for 65536; the smallest where it
     // cannot be read.
     char stored[2] = {};
     const quint16 size
         = file.seek(16) && file.read(stored, 2) == 2 ? qFromBigEndian<quint16>(stored) : 512;
-    const qint64 pageSize = size == 1 ? 65536 : qMax<qint64>(size, 512);
-    const qint64 saved
-        = !safetyCopy.isEmpty() && isOnShopsDisk(safetyCopy) ? before + kDatingBytes : 0;
-    return journalBytesFor(before, pageSize) + qMax<qint64>(0, copySize - before) + saved;
+    writer.pageSize = size == 1 ? 65536 : qMax<qint64>(size, 512);
+    writer.sectorSize = journalSectorOf(handle);
+    QSqlQuery cache(live.db());
+    if (cache.exec(QStringLiteral("PRAGMA cache_size;")) && cache.next())
+        writer.cacheSize = cache.value(0).toLongLong();
+    const qint64 saved = !safetyCopy.isEmpty() && isOnShopsDisk(safetyCopy)
+        ? onShopsDisk(before) + onShopsDisk(kDatingBytes)
+        : 0;
+    return onShopsDisk(journalBytesFor(before, writer))
+        + qMax<qint64>(0, onShopsDisk(copySize) - onShopsDisk(before)) + saved;
 }
 
 // The restore's working copy of the chosen backup beside the live file: the backup as SQLite
@@ -569,6 +589,14 @@ Result WorkingCopy::copyFailure(const QString &reason) const
             .arg(shownPath(m_source), shownPath(live.absolutePath()), roomText(m_room), reason));
 }
 
+// A journal or log beside the backup that could not be read, named as the user finds it.
+Result unreadBeside(const QString &shown, const QString &reason)
+{
+    return Result::failed(
+        QStringLiteral("Die Datei %1 neben der Sicherung konnte nicht gelesen werden:\n%2")
+            .arg(shownPath(shown), reason));
+}
+
 // A read of the backup that failed is no lack of room: it says so, naming what was chosen.
 Result WorkingCopy::copyBytes(QFile &from)
 {
@@ -586,18 +614,14 @@ Result WorkingCopy::copyBytes(QFile &from)
 Result WorkingCopy::copyCompanion(
     const QString &companion, const QString &shown, const QString &suffix)
 {
-    const auto unread = [&shown](const QString &reason) {
-        return Result::failed(QStringLiteral("Die Datei %1 neben der Sicherung konnte nicht "
-                                             "gelesen werden:\n%2")
-                                  .arg(shownPath(shown), reason));
-    };
     QFile from;
     QString reason;
-    if (!openUserFile(companion, from, &reason, shown))
-        return unread(reason);
+    if (!openCompanionFile(companion, from, &reason, shown))
+        return unreadBeside(shown, reason);
     if (saveCopyAt(from, path() + suffix, &reason))
         return {};
-    return from.error() == QFileDevice::ReadError ? unread(reason) : copyFailure(reason);
+    return from.error() == QFileDevice::ReadError ? unreadBeside(shown, reason)
+                                                  : copyFailure(reason);
 }
 
 // The room the whole restore takes beside the shop at its largest, measured before anything is
@@ -609,9 +633,10 @@ qint64 WorkingCopy::restoreRoom(qint64 size, const QString &journal, const QStri
     const qint64 logBytes = log.isEmpty() ? 0 : sizeOf(log);
     const qint64 grown = std::max({ size, log.isEmpty() ? 0 : sizeAfterCommits(log),
         journal.isEmpty() ? 0 : sizeAfterPlayback(journal) });
-    const qint64 copying = grown + (journal.isEmpty() ? 0 : sizeOf(journal)) + logBytes
-        + (log.isEmpty() ? 0 : indexBytesFor(logBytes));
-    return qMax(copying, grown + roomToWriteInto(grown, m_safetyCopy));
+    const qint64 copying = onShopsDisk(grown)
+        + (journal.isEmpty() ? 0 : onShopsDisk(sizeOf(journal))) + onShopsDisk(logBytes)
+        + (log.isEmpty() ? 0 : onShopsDisk(indexBytesFor(logBytes)));
+    return qMax(copying, onShopsDisk(grown) + roomToWriteInto(grown, m_safetyCopy));
 }
 
 // A hot journal goes beside the copy without its super-journal's name: played back there, a
@@ -644,14 +669,22 @@ Result WorkingCopy::copyHeldStill(QFile &from, bool writable, const QString &fil
     tell(Moment::CopyingBackup);
     const QString journal = watch.beside("-journal");
     const QString log = watch.beside("-wal");
+    // One that SQLite cannot open keeps it from opening the backup at all.
+    const QString journalShown = file + QStringLiteral("-journal");
+    const QString logShown = file + QStringLiteral("-wal");
+    QString reason;
+    if (keepsSqliteOut(journal, &reason, journalShown))
+        return unreadBeside(journalShown, reason);
+    if (keepsSqliteOut(log, &reason, logShown))
+        return unreadBeside(logShown, reason);
     const bool hot = isHotJournal(journal);
     const bool committed = hasCommitFrame(log);
     m_room = restoreRoom(from.size(), hot ? journal : QString(), committed ? log : QString());
     Result result = copyBytes(from);
     if (result.done() && hot)
-        result = copyJournal(journal, file + QStringLiteral("-journal"));
+        result = copyJournal(journal, journalShown);
     if (result.done() && committed)
-        result = copyCompanion(log, file + QStringLiteral("-wal"), QStringLiteral("-wal"));
+        result = copyCompanion(log, logShown, QStringLiteral("-wal"));
     if (watch.hasChanged())
         return changed;
     return result;
@@ -700,12 +733,20 @@ Result WorkingCopy::make()
     if (!reason.isEmpty())
         return Result::failed(reason);
     // SQLite follows a link to its file, and finds the journal and the log beside that file.
+    // Named as what was chosen: the live file is not at fault.
     const QString file = fileSqliteOpens(m_source);
+    struct stat info;
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return Result::failed(unreadBackupText(m_source, systemReasonForReading(errno)));
     QFile from;
     bool writable = false;
-    // Named as what was chosen: the live file is not at fault.
-    if (!openUserDatabase(file, from, &writable, &reason))
+    if (!openUserDatabase(file, from, &writable, &reason)) {
+        // A link at the name the backup was resolved to came there since: the name and the file
+        // it leads to may no longer be one file's.
+        if (QFileInfo(file).isSymLink())
+            return Result::failed(kBackupWrittenMeanwhile.arg(shownPath(m_source)));
         return Result::failed(unreadBackupText(m_source, reason));
+    }
     const Result copied = copyHeldStill(from, writable, file);
     from.close();
     return copied.done() ? settle() : copied;
@@ -853,6 +894,21 @@ Result leaveWal(const QSqlDatabase &live)
     return {};
 }
 
+// Why SQLite cannot open the live file: a journal or log beside it that it cannot open (a
+// link, a pipe, another user's), whatever it may hold. Empty where none lies there.
+QString unopenedBeside(const QString &live)
+{
+    for (const QString &companion :
+        { live + QStringLiteral("-journal"), live + QStringLiteral("-wal") }) {
+        QString reason;
+        if (keepsSqliteOut(companion, &reason))
+            return QStringLiteral("Neben der Datenbank %1 liegt %2, die SQLite nicht öffnen "
+                                  "kann:\n%3\nSolange das so ist, wird sie nicht ersetzt.")
+                .arg(shownPath(live), shownPath(companion), reason);
+    }
+    return QString();
+}
+
 // The pages of the checked copy into the live file, with the safety copy first when one is
 // wanted. *begun: pages may have gone in, so that a failure leaves a journal to play back.
 // room: what a full disk names.
@@ -860,8 +916,12 @@ Restore writePages(const QString &copy, const QString &safetyCopy, qint64 room, 
 {
     ScopedConnection from(QStringLiteral("restore-source"), copy, true);
     ScopedConnection to(QStringLiteral("restore"));
-    // Damage keeps the safety copy from being made: that is what failed.
+    // Damage keeps the safety copy from being made: that is what failed. SQLite's words do not
+    // name a file beside the shop that keeps it from opening it.
     const auto before = [&safetyCopy](const Result &why) {
+        const QString unopened = unopenedBeside(followedLiveFile());
+        if (!unopened.isEmpty())
+            return Restore::notRestored(Result::failed(unopened));
         return why.status == Status::Damaged && !safetyCopy.isEmpty() ? Restore::notSaved(why)
                                                                       : Restore::notRestored(why);
     };
@@ -937,19 +997,24 @@ Restore writeInto(const QString &copy, const QString &safetyCopy, qint64 room)
     return restore;
 }
 
-// Whether changes of another program's lie beside the live file, not yet in it, which no rescue
-// may delete: a journal or a log SQLite would play into it. *companion names it.
-bool hasOthersChangesBeside(const QString &live, QString *companion)
+// Why the live file may not be replaced for what lies beside it: one SQLite cannot open, or
+// another program's changes not yet in it, a journal or a log SQLite would play into it, which
+// no rescue may delete. Empty where nothing does.
+QString refusalForWhatLiesBeside(const QString &live)
 {
+    const QString unopened = unopenedBeside(live);
+    if (!unopened.isEmpty())
+        return unopened;
     const QString journal = live + QStringLiteral("-journal");
     const QString log = live + QStringLiteral("-wal");
-    if (isHotJournal(journal))
-        *companion = journal;
-    else if (hasCommitFrame(log))
-        *companion = log;
-    else
-        return false;
-    return true;
+    const QString companion
+        = isHotJournal(journal) ? journal : (hasCommitFrame(log) ? log : QString());
+    if (companion.isEmpty())
+        return QString();
+    return QStringLiteral("Neben der Datenbank %1 liegt %2: ein anderes Programm hat in sie "
+                          "geschrieben, und seine Änderungen stehen noch nicht in ihr. Solange "
+                          "das so ist, wird sie nicht ersetzt.")
+        .arg(shownPath(live), shownPath(companion));
 }
 
 // The replacement takes the old file's mode, owner and group: the shop's other users keep
@@ -994,13 +1059,9 @@ Result replaceWhole(const QString &copy)
                                  "es könnte noch in sie schreiben.") };
     if (!sole.held())
         return Result::failed(sole.reason());
-    QString companion;
-    if (hasOthersChangesBeside(live, &companion))
-        return Result::failed(
-            QStringLiteral("Neben der Datenbank %1 liegt %2: ein anderes Programm hat in sie "
-                           "geschrieben, und seine Änderungen stehen noch nicht in ihr. Solange "
-                           "das so ist, wird sie nicht ersetzt.")
-                .arg(shownPath(live), shownPath(companion)));
+    const QString beside = refusalForWhatLiesBeside(live);
+    if (!beside.isEmpty())
+        return Result::failed(beside);
     Result result = keepAttributes(copy, live);
     if (!result.done())
         return result;
@@ -1030,13 +1091,26 @@ Result replaceWhole(const QString &copy)
     return result;
 }
 
+// Why a backup or a safety copy may not be saved at target: it would be the live file, which
+// it copies, or a companion of it, played into it; or SQLite would take it for the journal or
+// log of another database and delete it the next time that one is opened. Empty where it may.
+QString refusedAsTarget(const QString &target)
+{
+    const QString refused = refusedAsLive(target);
+    const QString database = databaseOfCompanionName(target);
+    if (!refused.isEmpty() || database.isEmpty())
+        return refused;
+    return QStringLiteral("SQLite hielte die Datei %1 für das Journal oder Protokoll der "
+                          "Datenbank %2 und würde sie löschen, sobald jemand diese Datenbank "
+                          "öffnet.\nBitte wählen Sie einen anderen Namen.")
+        .arg(shownPath(target), shownPath(database));
+}
+
 } // namespace
 
 Result copy(const QString &target)
 {
-    // Never the live file nor a file SQLite takes for its companion: the copy would replace
-    // what it is copying, or be played into it.
-    const QString refused = refusedAsLive(target);
+    const QString refused = refusedAsTarget(target);
     if (!refused.isEmpty())
         return Result::failed(refused);
     Result result = writeBackup(target);
@@ -1087,9 +1161,8 @@ Restore replace(const QString &source, const QString &safetyCopy,
     const std::function<bool(const QString &password)> &accepted,
     const std::function<bool(const Result &damage)> &rescue)
 {
-    // Never the live file nor a file SQLite takes for its companion as the safety copy.
     if (!safetyCopy.isEmpty()) {
-        const QString refused = refusedAsLive(safetyCopy);
+        const QString refused = refusedAsTarget(safetyCopy);
         if (!refused.isEmpty())
             return Restore::notSaved(Result::failed(refused));
     }

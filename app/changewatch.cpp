@@ -82,16 +82,19 @@ QString ChangeWatch::beside(const char *suffix) const
     return QFile::decodeName(file + suffix);
 }
 
-// The file read, its name, the name in the folder held, and the companions beside it.
+// The file read, its name, the name in the folder held, and the companions beside it. The
+// names are resolved, so a link at the file's name was put there since and is not followed;
+// a companion is looked at as SQLite asks whether it is there, through a link.
 std::vector<ChangeWatch::Look> ChangeWatch::look() const
 {
     std::vector<Look> looks(3 + std::size(kWatchedCompanions));
     looks[0].there = ::fstat(m_fd, &looks[0].info) == 0;
-    looks[1].there = ::stat(m_file.constData(), &looks[1].info) == 0;
+    looks[1].there = ::lstat(m_file.constData(), &looks[1].info) == 0;
     for (int i = 0; i < m_names.size(); ++i) {
         Look &at = looks[2 + size_t(i)];
+        const int flags = i == 0 ? AT_SYMLINK_NOFOLLOW : 0;
         at.there
-            = m_folder >= 0 && ::fstatat(m_folder, m_names.at(i).constData(), &at.info, 0) == 0;
+            = m_folder >= 0 && ::fstatat(m_folder, m_names.at(i).constData(), &at.info, flags) == 0;
     }
     return looks;
 }

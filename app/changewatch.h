@@ -18,8 +18,8 @@
 class ChangeWatch
 {
 public:
-    // fd: the database as it is read; file: the name it was opened by, beside which SQLite
-    // finds its companions.
+    // fd: the database as it is read; file: the name it was opened by, with no link left in it,
+    // beside which SQLite finds its companions.
     ChangeWatch(int fd, const QString &file);
     ~ChangeWatch();
     ChangeWatch(const ChangeWatch &) = delete;

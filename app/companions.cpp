@@ -2,9 +2,12 @@
 
 #include "app/livefile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -37,6 +40,20 @@ bool isThere(const QByteArray &path)
 {
     struct stat info;
     return ::stat(path.constData(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_size > 0);
+}
+
+// Whether a link lies at path, wherever it leads: SQLite opens no companion through one.
+bool isLink(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The index SQLite keeps beside the log at path; empty for a name that is no log's.
+QString indexOfLog(const QString &log)
+{
+    return log.endsWith(QLatin1String("-wal")) ? log.chopped(4) + QStringLiteral("-shm")
+                                               : QString();
 }
 
 // A journal's header as SQLite's playback reads it: the magic number, the count of pages, the
@@ -234,10 +251,31 @@ bool forgetSuperJournal(const QString &journalCopy, QString *reason)
     return false;
 }
 
+bool keepsSqliteOut(const QString &companion, QString *reason, const QString &shown)
+{
+    QFile file;
+    if (!isThere(QFile::encodeName(companion)))
+        return false;
+    if (!openCompanionFile(companion, file, reason, shown))
+        return true;
+    if (!isLink(indexOfLog(companion)))
+        return false;
+    if (reason)
+        *reason
+            = QStringLiteral("SQLite liest sie nur mit ihrem Index %1, und der ist eine "
+                             "Verknüpfung: SQLite öffnet ihn nicht, und die Datenbank auch "
+                             "nicht.")
+                  .arg(QDir::toNativeSeparators(indexOfLog(shown.isEmpty() ? companion : shown)));
+    return true;
+}
+
 bool hasCommitFrame(const QString &log)
 {
     if (!isThere(QFile::encodeName(log)))
         return false;
+    // SQLite reads no log without its index, which it opens or makes never through a link.
+    if (isLink(indexOfLog(log)))
+        return true;
     LogFrames frames(log);
     return !frames.isReadable() || frames.nextCommit() > 0;
 }
@@ -258,11 +296,43 @@ qint64 indexBytesFor(qint64 logBytes)
     return kIndexBytes * (logBytes / kLogBytesPerIndex + 1);
 }
 
-qint64 journalBytesFor(qint64 fileBytes, qint64 pageSize)
+qint64 journalSectorOf(sqlite3_file *file)
 {
-    // The header is a sector long: 512 bytes here, 4096 where a disk does not promise that a
-    // write of a sector leaves the bytes around it whole.
-    constexpr qint64 kHeaderBytes = 4096;
+    if (!file || (file->pMethods->xDeviceCharacteristics(file) & SQLITE_IOCAP_POWERSAFE_OVERWRITE))
+        return 512;
+    const int sector = file->pMethods->xSectorSize(file);
+    return sector < 32 ? 512 : qMin(sector, 65536);
+}
+
+qint64 journalBytesFor(qint64 fileBytes, const PageWriter &writer)
+{
+    // What a page in the cache takes beside its bytes, at most (about 160 bytes today), where
+    // the cache's size is given in KiB: the fewer pages it holds, the more often it spills.
+    constexpr qint64 kPageExtra = 512;
+    // Pages the write holds while it goes on (the first page, the one it copies), which the
+    // cache cannot spill.
+    constexpr qint64 kHeldPages = 8;
+    const qint64 pageSize = writer.pageSize;
     const qint64 pages = (fileBytes + pageSize - 1) / pageSize;
-    return kHeaderBytes + pages * (pageSize + 8);
+    const qint64 cachePages = writer.cacheSize > 0
+        ? writer.cacheSize
+        : -writer.cacheSize * 1024 / (pageSize + kPageExtra);
+    // The cache spills once nine tenths of it are pages waiting to be written, and syncs the
+    // journal, beginning a new header, only when every page it could spill waits for that sync:
+    // at least that many pages journaled since the last header.
+    const qint64 journaledBetweenSyncs = qMax<qint64>(1, cachePages * 9 / 10 - kHeldPages);
+    const qint64 headers = 1 + (pages + journaledBetweenSyncs - 1) / journaledBetweenSyncs;
+    // A header after the first begins on the next sector's boundary.
+    return headers * 2 * writer.sectorSize + pages * (pageSize + 8);
+}
+
+QString databaseOfCompanionName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    for (const char *suffix : kCompanions) {
+        const QLatin1String end(suffix);
+        if (name.size() > end.size() && name.endsWith(end, Qt::CaseInsensitive))
+            return path.left(path.size() - end.size());
+    }
+    return QString();
 }

@@ -124,15 +124,28 @@ namespace {
 // What of the database's a file opened for reading may be.
 enum class Allowed { None, Companions };
 
+// Whether a link at the name is followed to its file, or refused: SQLite opens a journal or
+// log only where it lies itself, never through a link.
+enum class Links { Followed, Refused };
+
+QString linkRefusal(const QString &shown)
+{
+    return QStringLiteral("Die Datei %1 ist eine Verknüpfung: SQLite öffnet eine solche Datei "
+                          "nicht, und die Datenbank neben ihr auch nicht.")
+        .arg(QDir::toNativeSeparators(shown));
+}
+
 // Opens a file the program reads on the user's word into file, the descriptor opened with
 // access (O_RDONLY, or O_RDWR), only a regular file that is none of the database's (but for
-// what allowed lets through). False otherwise, file left closed, with the reason for the
-// user's box, naming the file as shown.
+// what allowed lets through), reached as links say. False otherwise, file left closed, with
+// the reason for the user's box, naming the file as shown.
 bool openJudged(const QString &path, int access, QFile &file, QString *reason, const QString &shown,
-    Allowed allowed = Allowed::None)
+    Allowed allowed = Allowed::None, Links links = Links::Followed)
 {
     const QByteArray name = QFile::encodeName(path);
     const auto refusal = [&shown, allowed](const struct stat &info) {
+        if (S_ISLNK(info.st_mode))
+            return linkRefusal(shown);
         if (!S_ISREG(info.st_mode))
             return QStringLiteral("Die Datei %1 ist keine gewöhnliche Datei.")
                 .arg(QDir::toNativeSeparators(shown));
@@ -146,7 +159,9 @@ bool openJudged(const QString &path, int access, QFile &file, QString *reason, c
     // Judged before it is opened as well: closing a descriptor of the live file would drop the
     // locks the program's connections hold on it (POSIX locks belong to the process).
     struct stat info;
-    QString refused = ::stat(name.constData(), &info) == 0 ? refusal(info) : QString();
+    const int looked = links == Links::Refused ? ::lstat(name.constData(), &info)
+                                               : ::stat(name.constData(), &info);
+    QString refused = looked == 0 ? refusal(info) : QString();
     if (!refused.isEmpty()) {
         if (reason)
             *reason = refused;
@@ -154,10 +169,13 @@ bool openJudged(const QString &path, int access, QFile &file, QString *reason, c
     }
     // Without O_NONBLOCK opening a pipe waits for its writer; what was opened is then judged,
     // not what the name showed a moment before.
-    const int fd = ::open(name.constData(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(name.constData(),
+        access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refused ? O_NOFOLLOW : 0));
     if (fd < 0) {
+        // A link put at the name since the look.
         if (reason)
-            *reason = systemReasonForReading(errno);
+            *reason = errno == ELOOP && links == Links::Refused ? linkRefusal(shown)
+                                                                : systemReasonForReading(errno);
         return false;
     }
     const bool known = ::fstat(fd, &info) == 0;
@@ -184,13 +202,15 @@ bool openUserFile(const QString &path, QFile &file, QString *reason, const QStri
 
 bool openUserDatabase(const QString &path, QFile &file, bool *writable, QString *reason)
 {
-    *writable = openJudged(path, O_RDWR, file, nullptr, path);
-    return *writable || openJudged(path, O_RDONLY, file, reason, path);
+    *writable = openJudged(path, O_RDWR, file, nullptr, path, Allowed::None, Links::Refused);
+    return *writable
+        || openJudged(path, O_RDONLY, file, reason, path, Allowed::None, Links::Refused);
 }
 
-bool openCompanionFile(const QString &path, QFile &file)
+bool openCompanionFile(const QString &path, QFile &file, QString *reason, const QString &shown)
 {
-    return openJudged(path, O_RDONLY, file, nullptr, path, Allowed::Companions);
+    return openJudged(path, O_RDONLY, file, reason, shown.isEmpty() ? path : shown,
+        Allowed::Companions, Links::Refused);
 }
 
 QByteArray readUserFile(const QString &path)

@@ -41,15 +41,19 @@ bool openUserFile(
     const QString &path, QFile &file, QString *reason = nullptr, const QString &shown = QString());
 
 // The same for a database of the user's that the program locks as SQLite does while it reads
-// it: opened for writing too where the system lets the program write the file, since a
-// writer's locks need such a descriptor (nothing is written through it), else for reading
-// alone; *writable tells which. The descriptor is the one file reads.
+// it, at a name with no link left in it (as SQLite resolves a name before it opens the file):
+// a link found there now was put there since, and is refused. Opened for writing too where the
+// system lets the program write the file, since a writer's locks need such a descriptor
+// (nothing is written through it), else for reading alone; *writable tells which. The
+// descriptor is the one file reads.
 bool openUserDatabase(const QString &path, QFile &file, bool *writable, QString *reason = nullptr);
 
-// The same for a journal or log SQLite keeps beside a database, the shop's own too: only a
-// regular file (a pipe never waited for) and never the shop's file itself, whose descriptor
-// closed would drop the locks the program's connections hold on it.
-bool openCompanionFile(const QString &path, QFile &file);
+// The same for a journal or log SQLite keeps beside a database, the shop's own too, opened as
+// SQLite opens one: only a regular file (a pipe never waited for), never through a link, and
+// never the shop's file itself, whose descriptor closed would drop the locks the program's
+// connections hold on it. The reason names the file as shown.
+bool openCompanionFile(
+    const QString &path, QFile &file, QString *reason = nullptr, const QString &shown = QString());
 
 // Such a file's bytes; empty when it cannot be opened so or read, as for a missing file.
 QByteArray readUserFile(const QString &path);

@@ -865,6 +865,64 @@ private slots:
             QVariant("01.02.2020"));
     }
 
+    // Nor is a backup or a restore's safety copy saved under a name SQLite takes for the
+    // journal or log of another database, whether or not that one lies beside it yet: whatever
+    // opens that database next would take the copy for its journal, play nothing from it and
+    // delete it. Refused before anything is written, with the reason.
+    void companionNameIsNoTarget_data()
+    {
+        QTest::addColumn<QString>("kind"); // "backup" or "safety copy"
+        QTest::addColumn<QString>("target"); // in the working folder
+        QTest::addColumn<QString>("database"); // whose companion SQLite takes it for
+        QTest::newRow("a backup named as the journal of the backup beside it")
+            << "backup"
+            << "Sicherung.sqlite-journal"
+            << "Sicherung.sqlite";
+        QTest::newRow("a backup named as a log in capitals, on a stick without a database")
+            << "backup"
+            << "stick/MONTAG.SQLITE-WAL"
+            << "stick/MONTAG.SQLITE";
+        QTest::newRow("a backup named as the index of a log") << "backup"
+                                                              << "montag-shm"
+                                                              << "montag";
+        QTest::newRow("a safety copy named as the journal of the backup chosen")
+            << "safety copy"
+            << "alt.sqlite-journal"
+            << "alt.sqlite";
+    }
+    void companionNameIsNoTarget()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, target);
+        QFETCH(QString, database);
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef");
+        makeFile(s.dir.path("Sicherung.sqlite"), bytes(backup));
+        QVERIFY(QDir(s.dir.path()).mkdir("stick"));
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        s.key("6");
+        const QStringList files = filesIn(s.dir.path()) + filesIn(s.dir.path("stick"));
+        const QByteArray liveBytes = bytes(s.dir.path("db.sqlite"));
+        const QString path = s.dir.path(target);
+        Dialogs::takeRecords();
+        if (kind == "backup") {
+            Dialogs::setNextAnswer(path);
+            clickOn(s, "pushButtonSichern");
+        } else {
+            restore(s, path, "Chef", backup);
+        }
+
+        QCOMPARE(dialogLog().last(),
+            "Critical|Fehler|Daten wurden nicht gesichert.\nSQLite hielte die Datei " + path
+                + " für das Journal oder Protokoll der Datenbank " + s.dir.path(database)
+                + " und würde sie löschen, sobald jemand diese Datenbank öffnet.\nBitte wählen "
+                  "Sie einen anderen Namen.");
+        QCOMPARE(filesIn(s.dir.path()) + filesIn(s.dir.path("stick")), files);
+        // Not even the date of a backup.
+        QCOMPARE(bytes(s.dir.path("db.sqlite")), liveBytes);
+    }
+
     // The safety copy of a restore fails its check, and another program takes the database the
     // moment the restore lets go of it: the live file is judged under that lock, which does not
     // pass for damage. The restore stops without offering to replace a sound database.
@@ -1511,18 +1569,34 @@ private slots:
                 + "Die Datei %1/gesperrt.sqlite konnte nicht gelesen werden:\nDas Programm darf "
                   "diese Datei nicht lesen.\n";
         // SQLite would wait on a pipe for ever; the restore never opens one.
-        QTest::newRow("a pipe for the journal beside the backup")
-            << "Chef"
-            << "rohr.sqlite"
-            << refused
+        QTest::newRow("a pipe for the journal beside the backup") << "Chef"
+                                                                  << "rohr.sqlite"
+                                                                  << refused
                 + "Die Datei %1/rohr.sqlite-journal neben der Sicherung konnte nicht gelesen "
                   "werden:\nDie Datei %1/rohr.sqlite-journal ist keine gewöhnliche Datei.";
-        QTest::newRow("a pipe for the log beside the backup")
-            << "Chef"
-            << "leitung.sqlite"
-            << refused
+        QTest::newRow("a pipe for the log beside the backup") << "Chef"
+                                                              << "leitung.sqlite"
+                                                              << refused
                 + "Die Datei %1/leitung.sqlite-wal neben der Sicherung konnte nicht gelesen "
                   "werden:\nDie Datei %1/leitung.sqlite-wal ist keine gewöhnliche Datei.";
+        // SQLite opens no journal or log through a link, nor the database beside one: here
+        // links to another database's hot journal and to another's log of commits.
+        const QString linked = "Die Datei %1/%2 neben der Sicherung konnte nicht gelesen "
+                               "werden:\nDie Datei %1/%2 ist eine Verknüpfung: SQLite öffnet "
+                               "eine solche Datei nicht, und die Datenbank neben ihr auch nicht.";
+        QTest::newRow("a link for the journal beside the backup")
+            << "Chef"
+            << "verknuepft.sqlite" << refused + linked.arg("%1", "verknuepft.sqlite-journal");
+        QTest::newRow("a link for the log beside the backup")
+            << "Chef"
+            << "verbunden.sqlite" << refused + linked.arg("%1", "verbunden.sqlite-wal");
+        QTest::newRow("a link for the index of the log beside the backup") << "Chef"
+                                                                           << "indiziert.sqlite"
+                                                                           << refused
+                + "Die Datei %1/indiziert.sqlite-wal neben der Sicherung konnte nicht gelesen "
+                  "werden:\nSQLite liest sie nur mit ihrem Index %1/indiziert.sqlite-shm, und "
+                  "der ist eine Verknüpfung: SQLite öffnet ihn nicht, und die Datenbank auch "
+                  "nicht.";
         QTest::newRow("wrong password")
             << "chef"
             << "alt.sqlite"
@@ -1554,6 +1628,21 @@ private slots:
         makeFile(s.dir.path("leitung.sqlite"), backup);
         QVERIFY(::mkfifo(QFile::encodeName(s.dir.path("rohr.sqlite-journal")), 0644) == 0);
         QVERIFY(::mkfifo(QFile::encodeName(s.dir.path("leitung.sqlite-wal")), 0644) == 0);
+        if (source == "verknuepft.sqlite" || source == "verbunden.sqlite") {
+            const bool wal = source == "verbunden.sqlite";
+            const QString other = s.dir.path("fremd2.sqlite");
+            const QString companion = wal ? "-wal" : "-journal";
+            QVERIFY(killedWhileWriting(other, wal));
+            makeFile(s.dir.path(source), backup);
+            QVERIFY(QFile::link(other + companion, s.dir.path(source) + companion));
+        }
+        if (source == "indiziert.sqlite") {
+            const QString indexed = makeFile(s.dir.path(source), backup);
+            qint64 logSize = 0;
+            QVERIFY(addLogOfCommits(indexed, &logSize) > 0);
+            QFile::remove(indexed + "-shm");
+            QVERIFY(QFile::link(s.dir.path("anderswo-shm"), indexed + "-shm"));
+        }
         QVERIFY(QFile::link(s.dir.path("archiv/fehlt.sqlite"), s.dir.path("verweis.sqlite")));
         QVERIFY(QDir(s.dir.path()).mkdir("geheim"));
         makeFile(s.dir.path("geheim/alt.sqlite"), backup);
@@ -1578,6 +1667,41 @@ private slots:
         QCOMPARE(bytes(s.dir.path("db.sqlite")), liveBytes);
         // The backup before the restore is made with it, so none is; no working file stays.
         QCOMPARE(filesIn(s.dir.path()), sorted(files));
+    }
+
+    // A journal or log beside the shop that is a link keeps SQLite from opening the shop at
+    // all, whatever the link leads to: the restore writes nothing and says which file it is.
+    void linkBesideTheShopIsNamed_data()
+    {
+        QTest::addColumn<QString>("companion");
+        QTest::newRow("a link for the journal") << "-journal";
+        QTest::newRow("a link for the log") << "-wal";
+    }
+    void linkBesideTheShopIsNamed()
+    {
+        QFETCH(QString, companion);
+        Shell s;
+        QVERIFY(s.start());
+        const QString backup = backedUpShop(s, "Chef");
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        const QString live = s.dir.path("db.sqlite");
+        s.key("6");
+        // Come while the page is shown, as a sync tool or another program may put it there.
+        QVERIFY(
+            QFile::link(makeFile(s.dir.path("anderswo"), QByteArray(5000, 'X')), live + companion));
+        const QStringList files = filesIn(s.dir.path());
+        const QByteArray liveBytes = bytes(live);
+        restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
+
+        QCOMPARE(dialogLog().last(),
+            "Critical|Fehler|Daten wurden nicht wiederhergestellt.\nNeben der Datenbank " + live
+                + " liegt " + live + companion + ", die SQLite nicht öffnen kann:\nDie Datei "
+                + live + companion
+                + " ist eine Verknüpfung: SQLite öffnet eine solche Datei nicht, und die "
+                  "Datenbank neben ihr auch nicht.\nSolange das so ist, wird sie nicht ersetzt.");
+        QCOMPARE(s.page(), QString("swBackup"));
+        QCOMPARE(bytes(live), liveBytes);
+        QCOMPARE(filesIn(s.dir.path()), files);
     }
 
     // A backup on a read-only medium (a stick with its write protection on) cannot be held
@@ -1797,6 +1921,10 @@ private slots:
         QTest::newRow("a log of commits beside it") << false << "log" << false;
         QTest::newRow("a journal whose super-journal is still there beside it")
             << false << "super-journal there" << false;
+        // SQLite opens none through a link, nor the database beside it, whatever it leads to
+        // (here 5000 bytes of X, which it would take for no journal and no log).
+        QTest::newRow("a link for the journal beside it") << false << "linked journal" << false;
+        QTest::newRow("a link for the log beside it") << false << "linked log" << false;
         QTest::newRow("reached through a link") << true << "" << true;
         QTest::newRow("reached through a link, the journal of a write cut off beside its file")
             << true << "cut off" << false;
@@ -1822,8 +1950,12 @@ private slots:
         QSqlDatabase::database().close();
         const bool inWal = beside.endsWith("log");
         const QString companion = inWal ? "-wal" : "-journal";
+        const bool linkedBeside = beside.startsWith("linked");
+        const QString linkTarget = s.dir.path("anderswo" + companion);
         if (beside == "headerless")
             makeFile(shop + companion, QByteArray(5000, 'X'));
+        else if (linkedBeside)
+            QVERIFY(QFile::link(makeFile(linkTarget, QByteArray(5000, 'X')), shop + companion));
         else if (!beside.isEmpty()) {
             // Through the shop's name, as another program is pointed at it.
             SqliteTool other(live);
@@ -1867,7 +1999,11 @@ private slots:
             QVERIFY(QFile::remove(shop + companion));
             QFile::remove(shop + "-shm");
             ShopFile::setMomentObserver([&](ShopFile::Moment moment) {
-                if (moment == ShopFile::Moment::ReplacingWhole)
+                if (moment != ShopFile::Moment::ReplacingWhole)
+                    return;
+                if (linkedBeside)
+                    QFile::link(linkTarget, shop + companion);
+                else
                     makeFile(shop + companion, besideBytes);
             });
         }
@@ -1904,7 +2040,8 @@ private slots:
             QCOMPARE(log.size(), 6);
             QVERIFY2(log.last().startsWith("Critical|Fehler|Daten wurden nicht "
                                            "wiederhergestellt.\n")
-                    && log.last().contains(shop + companion),
+                    && log.last().contains(shop + companion)
+                    && log.last().contains("Verknüpfung") == linkedBeside,
                 qPrintable(log.last()));
             QCOMPARE(s.page(), QString("swBackup"));
             struct stat after;
@@ -2394,6 +2531,61 @@ private slots:
         QCOMPARE(filesIn(disk), safetyCopy == "disk" ? shopAndSafetyCopy : shopOnly);
     }
 
+    // The room the first box names is enough on a shop of ten years, as the benchmarks write
+    // it: the page write spills SQLite's cache into the file hundreds of times, each time with
+    // a journal header more, and every file takes whole blocks of the disk. Freeing exactly that
+    // room lets the restore through, the safety copy elsewhere or beside the shop.
+    void roomNamedIsEnoughForATenYearShop_data()
+    {
+        QTest::addColumn<bool>("besideTheShop"); // the safety copy on the shop's disk
+        QTest::newRow("the safety copy elsewhere") << false;
+        QTest::newRow("the safety copy on the shop's disk") << true;
+    }
+    void roomNamedIsEnoughForATenYearShop()
+    {
+        QFETCH(bool, besideTheShop);
+        Shell s;
+        const QString disk = s.dir.path("daten");
+        QVERIFY(QDir(s.dir.path()).mkdir("daten"));
+        if (!enterOwnMountNamespace()
+            || ::mount("tmpfs", QFile::encodeName(disk), "tmpfs", 0, "size=2g") != 0)
+            QSKIP(qPrintable("no disk of its own here: " + QString(strerror(errno))));
+        const auto unmounted
+            = qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        const QString live = s.dir.path("db.sqlite");
+        const QString shop = disk + "/laden.sqlite";
+        QSqlDatabase::database().close();
+        QVERIFY(QFile::remove(live));
+        QProcess generator;
+        generator.start(VELARIX_BENCHGEN, { "-o", shop });
+        QVERIFY(generator.waitForFinished(600000));
+        QVERIFY2(generator.exitStatus() == QProcess::NormalExit && generator.exitCode() == 0,
+            generator.readAllStandardError().constData());
+        QVERIFY(QFile::link(shop, live));
+        QVERIFY(s.start());
+        TestWorkdir::setSetting("MasterPasswort", "Chef");
+        s.key("6");
+        const QString backup = s.dir.path("sicherung.sqlite");
+        Dialogs::setNextAnswer(backup);
+        clickOn(s, "pushButtonSichern");
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
+        const QString saved = besideTheShop ? disk + "/vorher.sqlite" : s.dir.path("vorher.sqlite");
+        s.key("6");
+
+        QVERIFY(leaveFree(disk, 1024 * 1024));
+        restore(s, saved, "Chef", backup);
+        const qint64 room = roomTold(dialogLog().last(), copyFindsNoRoom(backup, disk, ENOSPC));
+        QVERIFY2(room > 2 * QFileInfo(shop).size(), qPrintable(dialogLog().last()));
+        QVERIFY(leaveFree(disk, room));
+        restore(s, saved, "Chef", backup);
+        QCOMPARE(
+            dialogLog().last(), QString("Information|Erfolg|Daten wurden erfolgreich gesichert."));
+        QCOMPARE(s.page(), QString("swMenu"));
+        QCOMPARE(TestWorkdir::scalar("SELECT COUNT(*) FROM Kunde WHERE Name = 'Neu'"), QVariant(0));
+    }
+
     // A disk with room for the safety copy but not for the journal of the restore's write
     // (here the file-size limit, from the moment the safety copy is written): the write fails
     // before the live file changes, the box says why, and the safety copy stands.
@@ -2614,22 +2806,30 @@ private slots:
     // opened the chosen file: the bytes read are the opened file's, the log beside the name
     // another's. Or, once the restore holds the backup's folder too, that folder renamed over by
     // another that holds the same file (a hard link) with a log beside it: which log SQLite
-    // reads with the file depends on the name it is opened by. A copy of either would be a
-    // shop the chosen backup never held, or not the one its name leads to; the restore says
-    // another program wrote there, and the shop stays as it is.
+    // reads with the file depends on the name it is opened by. Or a link to another backup
+    // renamed over the chosen name after the restore resolved it to its file and before it
+    // opens it: the file opened through it would be the other's, the log beside the name the
+    // chosen one's. A copy of any would be a shop the chosen backup never held, or not the one
+    // its name leads to; the restore says another program wrote there, and the shop stays as it
+    // is.
     void nameLeadingElsewhereAfterTheOpen_data()
     {
         QTest::addColumn<bool>("writable"); // the clerk may write the backup
-        QTest::addColumn<bool>("folder"); // the folder renamed over, else the file
-        QTest::newRow("the backup writable to the clerk") << true << false;
-        QTest::newRow("the backup read-only to the clerk") << false << false;
-        QTest::newRow("its folder, the backup writable to the clerk") << true << true;
-        QTest::newRow("its folder, the backup read-only to the clerk") << false << true;
+        QTest::addColumn<QString>("taken"); // what is renamed over: "file", "folder" or "link"
+        QTest::newRow("the backup writable to the clerk") << true << "file";
+        QTest::newRow("the backup read-only to the clerk") << false << "file";
+        QTest::newRow("its folder, the backup writable to the clerk") << true << "folder";
+        QTest::newRow("its folder, the backup read-only to the clerk") << false << "folder";
+        QTest::newRow("a link before the open, the backup writable to the clerk") << true << "link";
+        QTest::newRow("a link before the open, the backup read-only to the clerk")
+            << false << "link";
     }
     void nameLeadingElsewhereAfterTheOpen()
     {
         QFETCH(bool, writable);
-        QFETCH(bool, folder);
+        QFETCH(QString, taken);
+        const bool folder = taken == "folder";
+        const bool link = taken == "link";
         Shell s;
         QVERIFY(s.start());
         const QString made = backedUpShop(s, "Chef", 20000);
@@ -2644,31 +2844,39 @@ private slots:
             QVERIFY(QFile::copy(backup, other));
             QVERIFY(execIn(other, { "INSERT INTO Kunde (Name, Vorname) VALUES ('Andere', 'A')" }));
         }
+        // The log beside the name, where the file read is not the one it belongs to.
         qint64 logSize = 0;
-        QVERIFY(addLogOfCommits(other, &logSize) > 0);
+        QVERIFY(addLogOfCommits(link ? backup : other, &logSize) > 0);
         TestWorkdir::exec("INSERT INTO Kunde (Name, Vorname) VALUES ('Neu', 'Nina')");
         const QString live = s.dir.path("db.sqlite");
         const QByteArray liveBytes = bytes(live);
         s.key("6");
-        // Renamed over once the restore has opened the file, or the folder as well.
+        // Renamed over once the restore has opened the file, or the folder as well; a link just
+        // before the open.
         const QByteArray chosen = QFile::encodeName(folder ? s.dir.path("usb") : backup);
         const auto renameOver = [](const QString &from, const QString &to) {
             return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData())
                 == 0;
         };
         bool renamed = false;
-        g_openedObserver = [&](const char *path, int) {
+        const auto takeTheName = [&](const char *path) {
             if (renamed || chosen != path)
                 return;
-            renamed = folder
-                ? renameOver(s.dir.path("usb"), s.dir.path("usb-alt"))
+            renamed = folder ? renameOver(s.dir.path("usb"), s.dir.path("usb-alt"))
                     && renameOver(s.dir.path("usb2"), s.dir.path("usb"))
+                : link
+                ? QFile::link(other, backup + ".verweis") && renameOver(backup + ".verweis", backup)
                 : renameOver(other, backup) && renameOver(other + "-wal", backup + "-wal");
         };
+        if (link)
+            g_openObserver = [&](const char *path, int) { takeTheName(path); };
+        else
+            g_openedObserver = [&](const char *path, int) { takeTheName(path); };
         if (!writable)
             g_readOnlyFile = chosen;
         restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
         g_readOnlyFile.clear();
+        g_openObserver = nullptr;
         g_openedObserver = nullptr;
 
         QVERIFY(renamed);

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -184,6 +185,31 @@ private slots:
             << "cut off"
             << "-journal"
             << "super gone, checksum failing" << false << true;
+        // SQLite sums the name's bytes as signed chars: a letter beyond ASCII in its path.
+        QTest::newRow("a journal naming a super-journal in Müller's folder that is there")
+            << "cut off"
+            << "-journal"
+            << "super there, Müller" << false << true;
+        QTest::newRow("a journal naming a super-journal in Müller's folder that is gone")
+            << "cut off"
+            << "-journal"
+            << "super gone, Müller" << false << false;
+        // SQLite opens no journal or log through a link, nor the database beside one that it
+        // finds there: whatever the link leads to, if anything that is not empty.
+        QTest::newRow("a link to the journal of a write cut off") << "cut off"
+                                                                  << "-journal"
+                                                                  << "link:" << false << true;
+        QTest::newRow("a link to a journal whose header is zeroed")
+            << "cut off"
+            << "-journal"
+            << "link:zeroed header" << false << true;
+        QTest::newRow("a link to an empty journal") << "cut off"
+                                                    << "-journal"
+                                                    << "link:empty" << false << false;
+        QTest::newRow("a link for the journal that leads nowhere")
+            << "cut off"
+            << "-journal"
+            << "link:nowhere" << false << false;
         QTest::newRow("a log of commits") << "commits"
                                           << "-wal"
                                           << "" << false << true;
@@ -219,12 +245,31 @@ private slots:
         QTest::newRow("a log of a write cut off before its commit") << "uncommitted"
                                                                     << "-wal"
                                                                     << "" << false << false;
+        QTest::newRow("a link to a log of commits") << "commits"
+                                                    << "-wal"
+                                                    << "link:" << false << true;
+        QTest::newRow("a link to a log of a write cut off before its commit")
+            << "uncommitted"
+            << "-wal"
+            << "link:" << false << true;
+        // Nor a log whose index is a link, wherever it leads.
+        QTest::newRow("a log of commits, a link for its index") << "commits"
+                                                                << "-wal"
+                                                                << "index link" << false << true;
+        QTest::newRow("a log of a write cut off before its commit, a link for its index")
+            << "uncommitted"
+            << "-wal"
+            << "index link" << false << true;
     }
     void judgedAsSqliteJudges()
     {
         QFETCH(QString, left);
         QFETCH(QString, suffix);
         QFETCH(QString, craft);
+        // The companion a link beside the database, to a file of that craft.
+        const bool linked = craft.startsWith("link:");
+        if (linked)
+            craft = craft.mid(5);
         QFETCH(bool, others);
         QFETCH(bool, played);
         const Left &made = left == "cut off" ? m_cutOff
@@ -234,7 +279,11 @@ private slots:
         QByteArray companion = made.companion;
         const auto setWord
             = [&companion](int at, quint32 value) { qToBigEndian(value, companion.data() + at); };
-        if (craft == "empty")
+        // SQLite sums a super-journal's name as signed chars: a path beyond ASCII tells.
+        const QString super = craft.endsWith("Müller")
+            ? m_dir.filePath("Müller/anderes.sqlite-mj0A")
+            : superJournal();
+        if (craft == "empty" || craft == "nowhere")
             companion.truncate(0);
         else if (craft == "zeroed header")
             companion.replace(0, 28, QByteArray(28, '\0'));
@@ -250,8 +299,8 @@ private slots:
             setWord(20, 16);
         else if (craft.startsWith("super")) {
             const QByteArray name = craft == "super zero"
-                ? QByteArray(1, '\0') + QFile::encodeName(superJournal())
-                : QFile::encodeName(superJournal());
+                ? QByteArray(1, '\0') + QFile::encodeName(super)
+                : QFile::encodeName(super);
             companion += superJournalRecord(name, !craft.endsWith("checksum failing"));
         } else if (craft == "header")
             companion.truncate(32);
@@ -268,7 +317,7 @@ private slots:
             companion = withLogChecksums(companion, false);
         } else if (craft == "last commit broken")
             companion[companion.size() - 1] = char(companion.at(companion.size() - 1) ^ 1);
-        QVERIFY(craft == "empty" || !companion.isEmpty());
+        QVERIFY(craft == "empty" || craft == "nowhere" || !companion.isEmpty());
 
         // The database with the companion in a folder of its own, as the program finds it, and
         // the super-journal the journal may name beside another database.
@@ -277,15 +326,26 @@ private slots:
             const QString folder
                 = m_dir.filePath(QString("%1-%2").arg(QTest::currentDataTag()).arg(++folders));
             const QString file = folder + "/b.sqlite";
-            QFile::remove(superJournal());
-            const bool written = QDir().mkpath(folder) && write(file, made.file)
-                && (!withCompanion || write(file + suffix, companion))
+            // Where a link beside the database leads.
+            const QString target = folder + "/anderswo" + suffix;
+            QFile::remove(super);
+            const bool written = QDir().mkpath(folder) && QDir().mkpath(QFileInfo(super).path())
+                && write(file, made.file)
+                && (!withCompanion || linked || write(file + suffix, companion))
+                && (!withCompanion || !linked || craft == "nowhere" || write(target, companion))
+                && (!withCompanion || !linked || QFile::link(target, file + suffix))
+                && (!withCompanion || craft != "index link"
+                    || QFile::link(folder + "/anderswo-shm", file + "-shm"))
                 && (!others || !withCompanion || makeOthers(file + suffix))
-                && (craft != "super there"
-                    || write(
-                        superJournal(), "/nirgends/anderes.sqlite-journal" + QByteArray(1, '\0')))
-                && (craft != "super empty" || write(superJournal(), QByteArray()));
+                && (!craft.startsWith("super there")
+                    || write(super, "/nirgends/anderes.sqlite-journal" + QByteArray(1, '\0')))
+                && (craft != "super empty" || write(super, QByteArray()));
             return written ? file : QString();
+        };
+        // As root looks, whatever the clerk may see: the test's folder is closed to others.
+        const auto isThere = [](const QString &path) {
+            struct stat info;
+            return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
         };
         const AsClerk clerk;
 
@@ -314,9 +374,82 @@ private slots:
         // SQLite gives the original, and the super-journal stays.
         const QString forgetting = laidOut(true);
         QVERIFY(forgetSuperJournal(forgetting + suffix));
-        const bool superThere = QFile::exists(superJournal());
+        QCOMPARE(isThere(super), craft.startsWith("super there"));
         QCOMPARE(sqliteReads(forgetting).rows, withIt.rows);
-        QCOMPARE(QFile::exists(superJournal()), superThere);
+        QCOMPARE(isThere(super), craft.startsWith("super there"));
+    }
+
+    // SQLite's page write of one database into another, as a restore writes the backup into
+    // the shop: its journal at its largest (a persisted journal keeps that size) is never more
+    // than counted, nor much less. The file is far larger than the cache, which spills again
+    // and again, each time with a header more.
+    void pageWriteJournalIsCounted_data()
+    {
+        QTest::addColumn<int>("cacheSize"); // the connection's setting; 0: SQLite's own
+        QTest::newRow("SQLite's own cache") << 0;
+        QTest::newRow("a cache of 100 pages") << 100;
+        QTest::newRow("a cache of 500 KiB") << -500;
+    }
+    void pageWriteJournalIsCounted()
+    {
+        QFETCH(int, cacheSize);
+        const QString from = m_dir.filePath("seiten-von.sqlite");
+        const QString into
+            = m_dir.filePath(QString("seiten-in-%1.sqlite").arg(QTest::currentDataTag()));
+        const auto filled = [](const QString &file, char letter) {
+            SqliteTool tool(file);
+            return tool.run(QString("CREATE TABLE T (t TEXT); WITH RECURSIVE n(i) AS (SELECT 1 "
+                                    "UNION ALL SELECT i + 1 FROM n WHERE i < 90000) INSERT INTO T "
+                                    "SELECT printf('%.400c', '%1') || i FROM n;")
+                                .arg(letter));
+        };
+        QVERIFY(QFile::exists(from) || filled(from, 'b'));
+        QVERIFY(filled(into, 'a'));
+        const qint64 before = QFileInfo(into).size();
+
+        sqlite3 *source = nullptr;
+        sqlite3 *target = nullptr;
+        const auto closed = qScopeGuard([&] {
+            sqlite3_close(source);
+            sqlite3_close(target);
+        });
+        QCOMPARE(sqlite3_open(QFile::encodeName(from).constData(), &source), SQLITE_OK);
+        QCOMPARE(sqlite3_open(QFile::encodeName(into).constData(), &target), SQLITE_OK);
+        const auto value = [&target](const char *statement) {
+            sqlite3_stmt *query = nullptr;
+            qint64 result = 0;
+            if (sqlite3_prepare_v2(target, statement, -1, &query, nullptr) == SQLITE_OK
+                && sqlite3_step(query) == SQLITE_ROW)
+                result = sqlite3_column_int64(query, 0);
+            sqlite3_finalize(query);
+            return result;
+        };
+        QCOMPARE(sqlite3_exec(target, "PRAGMA journal_mode = PERSIST", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        if (cacheSize != 0)
+            QCOMPARE(
+                sqlite3_exec(target,
+                    QByteArray("PRAGMA cache_size = " + QByteArray::number(cacheSize)).constData(),
+                    nullptr, nullptr, nullptr),
+                SQLITE_OK);
+        PageWriter writer;
+        writer.pageSize = value("PRAGMA page_size");
+        writer.cacheSize = value("PRAGMA cache_size");
+        sqlite3_file *file = nullptr;
+        QCOMPARE(sqlite3_file_control(target, "main", SQLITE_FCNTL_FILE_POINTER, &file), SQLITE_OK);
+        writer.sectorSize = journalSectorOf(file);
+
+        sqlite3_backup *write = sqlite3_backup_init(target, "main", source, "main");
+        QVERIFY(write);
+        QCOMPARE(sqlite3_backup_step(write, -1), SQLITE_DONE);
+        QCOMPARE(sqlite3_backup_finish(write), SQLITE_OK);
+
+        const qint64 journal = QFileInfo(into + "-journal").size();
+        const qint64 counted = journalBytesFor(before, writer);
+        QVERIFY2(journal > before, qPrintable(QString::number(journal)));
+        QVERIFY2(counted >= journal, qPrintable(QString("%1 < %2").arg(counted).arg(journal)));
+        QVERIFY2(counted <= journal + journal / 100,
+            qPrintable(QString("%1 > %2").arg(counted).arg(journal)));
     }
 };
 
