@@ -1101,8 +1101,8 @@ QString refusedAsTarget(const QString &target)
     if (!refused.isEmpty() || database.isEmpty())
         return refused;
     return QStringLiteral("SQLite hielte die Datei %1 für das Journal oder Protokoll der "
-                          "Datenbank %2 und würde sie löschen, sobald jemand diese Datenbank "
-                          "öffnet.\nBitte wählen Sie einen anderen Namen.")
+                          "Datenbank %2 und würde sie überschreiben oder löschen, sobald jemand "
+                          "diese Datenbank öffnet.\nBitte wählen Sie einen anderen Namen.")
         .arg(shownPath(target), shownPath(database));
 }
 

@@ -916,7 +916,8 @@ private slots:
         QCOMPARE(dialogLog().last(),
             "Critical|Fehler|Daten wurden nicht gesichert.\nSQLite hielte die Datei " + path
                 + " für das Journal oder Protokoll der Datenbank " + s.dir.path(database)
-                + " und würde sie löschen, sobald jemand diese Datenbank öffnet.\nBitte wählen "
+                + " und würde sie überschreiben oder löschen, sobald jemand diese Datenbank "
+                  "öffnet.\nBitte wählen "
                   "Sie einen anderen Namen.");
         QCOMPARE(filesIn(s.dir.path()) + filesIn(s.dir.path("stick")), files);
         // Not even the date of a backup.
@@ -1691,6 +1692,8 @@ private slots:
             QFile::link(makeFile(s.dir.path("anderswo"), QByteArray(5000, 'X')), live + companion));
         const QStringList files = filesIn(s.dir.path());
         const QByteArray liveBytes = bytes(live);
+        // Nor does SQLite itself.
+        QVERIFY(!scalarIn(live, "SELECT COUNT(*) FROM Kunde", true).isValid());
         restore(s, s.dir.path("vorher.sqlite"), "Chef", backup);
 
         QCOMPARE(dialogLog().last(),
