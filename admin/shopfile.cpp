@@ -1091,21 +1091,6 @@ Result replaceWhole(const QString &copy)
     return result;
 }
 
-// Why a backup or a safety copy may not be saved at target: it would be the live file, which
-// it copies, or a companion of it, played into it; or SQLite would take it for the journal or
-// log of another database and delete it the next time that one is opened. Empty where it may.
-QString refusedAsTarget(const QString &target)
-{
-    const QString refused = refusedAsLive(target);
-    const QString database = databaseOfCompanionName(target);
-    if (!refused.isEmpty() || database.isEmpty())
-        return refused;
-    return QStringLiteral("SQLite hielte die Datei %1 für das Journal oder Protokoll der "
-                          "Datenbank %2 und würde sie überschreiben oder löschen, sobald jemand "
-                          "diese Datenbank öffnet.\nBitte wählen Sie einen anderen Namen.")
-        .arg(shownPath(target), shownPath(database));
-}
-
 } // namespace
 
 Result copy(const QString &target)

@@ -1,5 +1,6 @@
 #include "app/livefile.h"
 
+#include "app/companions.h"
 #include "app/database.h"
 #include "app/savefile.h"
 
@@ -115,6 +116,23 @@ QString refusedAsLive(const QString &path)
             .arg(shown);
     case LiveFile::No:
         break;
+    }
+    return QString();
+}
+
+QString refusedAsTarget(const QString &path)
+{
+    const QString refused = refusedAsLive(path);
+    if (!refused.isEmpty())
+        return refused;
+    for (const QString &name : namesThrough(path)) {
+        const QString database = databaseOfCompanionName(name);
+        if (!database.isEmpty())
+            return QStringLiteral("SQLite hielte die Datei %1 für das Journal oder Protokoll der "
+                                  "Datenbank %2 und würde sie überschreiben oder löschen, sobald "
+                                  "jemand diese Datenbank öffnet.\nBitte wählen Sie einen "
+                                  "anderen Namen.")
+                .arg(QDir::toNativeSeparators(name), QDir::toNativeSeparators(database));
     }
     return QString();
 }

@@ -32,6 +32,13 @@ LiveFile liveFileByIdentityOrName(const QString &path);
 // path; empty when it is no name of the live database or of its companions.
 QString refusedAsLive(const QString &path);
 
+// Why path is refused as the target of any file the program saves for the user (an export, a
+// PDF, a backup, a safety copy), for the user's box: a name of the live database or of its
+// companions (refusedAsLive), or, through a link at it too, a name SQLite takes for the
+// journal or log of another database, which would overwrite or delete the file the next time
+// that database is opened. Empty where it may be written.
+QString refusedAsTarget(const QString &path);
+
 // Opens a file the program reads on the user's word (a picture, the till's journal, a backup
 // to restore) into file, for reading: only a regular file that is none of the database's. A
 // device or a pipe is never read, so nothing waits for a writer or reads without end. False

@@ -84,8 +84,9 @@ bool discardWithReason(
 bool saveFile(const QString &path, const QByteArray &bytes, QString *failure)
 {
     // A CSV file renamed over the live database, or taken by SQLite for its journal, loses
-    // the shop's data; nothing is written.
-    const QString refused = refusedAsLive(path);
+    // the shop's data; one taken for another database's journal is lost itself. Nothing is
+    // written.
+    const QString refused = refusedAsTarget(path);
     if (!refused.isEmpty()) {
         if (failure)
             *failure = refused;

@@ -7,8 +7,9 @@ class QIODevice;
 
 // Replaces the file at path by bytes, or leaves it as it was. Every write of a whole file for
 // the user goes through here: a QSaveFile alone reports success on a full disk, because the
-// write buffer's flush inside commit() is never checked. The live database and its companions
-// are never a target (refusedAsLive, app/livefile.h), whatever name or folder was chosen. On
+// write buffer's flush inside commit() is never checked. The live database and its companions,
+// and a name SQLite takes for another database's journal or log, are never a target
+// (refusedAsTarget, app/livefile.h), whatever name or folder was chosen. On
 // failure *failure (if given) holds the text for the user: the path and the system's reason,
 // or why the path is refused.
 bool saveFile(const QString &path, const QByteArray &bytes, QString *failure = nullptr);

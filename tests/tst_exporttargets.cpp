@@ -214,6 +214,45 @@ private slots:
         TestWorkdir::exec("UPDATE Kunde SET Name = 'Neu' WHERE ID = 1");
         QCOMPARE(TestWorkdir::scalar("PRAGMA integrity_check"), QVariant("ok"));
     }
+
+    // Nor a name SQLite takes for the journal or log of another database, there or not yet:
+    // the next program to open that database would overwrite or delete the file.
+    void companionNameOfAnotherDatabaseIsNoTarget_data()
+    {
+        QTest::addColumn<Export>("kind");
+        QTest::addColumn<QString>("name"); // in the archive folder
+        QTest::newRow("contract CSV named as a backup's journal")
+            << Export::Contract << "montag.sqlite-journal";
+        QTest::newRow("stock CSV named as a log, in capitals") << Export::Stock << "bestand-WAL";
+    }
+    void companionNameOfAnotherDatabaseIsNoTarget()
+    {
+        QFETCH(Export, kind);
+        QFETCH(QString, name);
+        ServiceDesk desk;
+        StatisticsPage stock;
+        QVERIFY(desk.enter());
+        desk.choose(ShopFixture::vertragLaufend);
+        QVERIFY(QDir(desk.dir.path()).mkdir("archiv"));
+        const QString chosen = desk.dir.path("archiv/" + name);
+        const QString database = chosen.chopped(name.size() - name.lastIndexOf('-'));
+        Dialogs::takeRecords();
+        if (kind == Export::Contract) {
+            Dialogs::setNextAnswer(QStringList { chosen, "Kassenexport (*.csv)" });
+            desk.click("pushButtonExport");
+        } else {
+            Dialogs::setNextAnswer(chosen);
+            stock.click("pushButtonExport");
+        }
+
+        QCOMPARE(dialogLog(),
+            QStringList({ "SaveFile|Export Datei wählen|",
+                "Warning|Fehler|SQLite hielte die Datei " + chosen
+                    + " für das Journal oder Protokoll der Datenbank " + database
+                    + " und würde sie überschreiben oder löschen, sobald jemand diese Datenbank "
+                      "öffnet.\nBitte wählen Sie einen anderen Namen." }));
+        QCOMPARE(entriesOf(desk.dir.path("archiv")), QStringList());
+    }
 };
 
 QTEST_MAIN(TestExportTargets)
