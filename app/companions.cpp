@@ -258,6 +258,7 @@ bool keepsSqliteOut(const QString &companion, QString *reason, const QString &sh
         return false;
     if (!openCompanionFile(companion, file, reason, shown))
         return true;
+    // SQLite reads no log without its index, which it opens or makes never through a link.
     if (!isLink(indexOfLog(companion)))
         return false;
     if (reason)
@@ -271,11 +272,10 @@ bool keepsSqliteOut(const QString &companion, QString *reason, const QString &sh
 
 bool hasCommitFrame(const QString &log)
 {
+    if (keepsSqliteOut(log))
+        return true;
     if (!isThere(QFile::encodeName(log)))
         return false;
-    // SQLite reads no log without its index, which it opens or makes never through a link.
-    if (isLink(indexOfLog(log)))
-        return true;
     LogFrames frames(log);
     return !frames.isReadable() || frames.nextCommit() > 0;
 }
